@@ -1,0 +1,30 @@
+#pragma once
+// The one record that lives for the whole run, and the services it draws on.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console_screen.h"
+#include "platform/directory_lister.h"
+#include "platform/file_numbers.h"
+
+namespace orvantix {
+
+struct ProgramState {
+    ProgramState(ConsoleScreen& screen, LocalTimeSource clock)
+        : screen(screen), clock(std::move(clock)) {}
+
+    std::uint16_t selectedIndex = 1;
+    std::uint16_t entryCount = 0;
+    std::string selectedName;
+    bool selectedIsDirectory = false;
+    int bitmapFileNumber = 0;
+
+    ConsoleScreen& screen;
+    LocalTimeSource clock;
+    FileNumbers files;
+    DirectoryLister lister;
+};
+
+}  // namespace orvantix

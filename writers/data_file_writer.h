@@ -1,0 +1,66 @@
+#pragma once
+// The one output file of a conversion: header, dimensions, data lines eight
+// entries long with label lines in long tables, trailer, and the byte count.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bitmap/bitmap_info.h"
+#include "platform/clock.h"
+#include "platform/fixed_field.h"
+#include "platform/text_output_file.h"
+
+namespace orvantix {
+
+using OutputFormat = int;  // menu entry 1 to 8; 1 to 3 convert
+
+constexpr std::uint16_t labelThreshold = 3072;
+constexpr unsigned rawLabelLimit = labelThreshold - 8;           // 3064
+constexpr unsigned runLengthLabelLimit = labelThreshold / 3 - 8;  // 1016
+
+// The ending appended to the source name: "_16.txt", ".txt" or "_RLE.txt".
+std::string_view destinationEnding(OutputFormat format);
+
+// What close reports: the byte count of the tables, and whether the file
+// really reached the disk (and if not, why).
+struct DataFileResult {
+    std::uint32_t bytesWritten = 0;
+    OutputFailure failure = OutputFailure::none;
+    bool complete() const { return failure == OutputFailure::none; }
+};
+
+class DataFileWriter {
+public:
+    DataFileWriter();
+
+    // Creates sourceName + ending in the current directory, takes the label
+    // stamp from clock and writes the header up to the dimensions.
+    void open(const std::string& sourceName, OutputFormat format, const BitmapInfo& info,
+              const LocalTimeSource& clock);
+    void putPixel(PixelWord word);
+    // Writes the pending run (format 3), the trailer, and puts the file in place.
+    DataFileResult close();
+
+    // The line and label step before each entry.
+    void beginEntry(unsigned limit);
+
+    // State the entry writers share.
+    TextOutputFile out;
+    OutputFormat format = 1;
+    FixedField stamp{20};
+    FixedField label{20};
+    std::uint8_t itemsOnLine = 10;
+    std::uint16_t pixelsSinceLabel = 0;
+    std::uint16_t labelCounter = 0;
+    std::uint32_t bytesWritten = 2;
+    // Run state, format 3 only.
+    bool runStarted = false;
+    PixelWord previousWord = 0;
+    std::uint8_t runCount = 0;
+};
+
+// "MMDDYYYYhhmmss" of the given moment.
+std::string labelStamp(const LocalTime& t);
+
+}  // namespace orvantix
