@@ -1,0 +1,14 @@
+#pragma once
+// A temporary file that must not outlive the program: when a signal ends the
+// program, the terminal session's handler removes it (unlink is safe there).
+
+#include <string>
+
+namespace orvantix {
+
+// Remembers path (at most one at a time) for removal on a fatal signal.
+void registerTemporaryFile(const std::string& path);
+// Forgets it again, once the file has been renamed or removed.
+void releaseTemporaryFile();
+
+}  // namespace orvantix
