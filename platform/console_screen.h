@@ -31,7 +31,9 @@ struct ConsoleDevice {
     // Appends the keys that have arrived, without waiting.
     virtual void takeKeys(std::vector<KeyCode>& arrived) = 0;
     // Sleeps up to ms milliseconds; may return early once a key has arrived.
-    virtual void waitForKeys(int ms) = 0;
+    // keyRequired is true when the program cannot go on without a key (readKey)
+    // and false inside a pause.
+    virtual void waitForKeys(int ms, bool keyRequired) = 0;
     // Sleeps ms milliseconds whatever is typed.
     virtual void sleep(int ms) = 0;
     // Milliseconds on a monotonic clock.

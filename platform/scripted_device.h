@@ -22,7 +22,7 @@ public:
     void type(std::string_view chars);
 
     void takeKeys(std::vector<KeyCode>& arrived) override;
-    void waitForKeys(int ms) override;
+    void waitForKeys(int ms, bool keyRequired) override;
     void sleep(int ms) override;
     std::int64_t nowMs() override { return now_; }
     void present(const ConsoleScreen& screen) override;
