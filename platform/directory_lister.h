@@ -5,11 +5,13 @@
 // starts with "." and is neither "." nor ".."; a regular file (or a link to one)
 // has `archive`, plus `hidden` for a leading "." and `readOnly` when the user may
 // not write it. Anything else (FIFO, socket, device, dangling link) is a device
-// and qualifies for no search. Results come "." and ".." first, then by name
-// without regard to ASCII letter case, ties by bytes.
+// and qualifies for no search. Results come "." and ".." first (in every
+// directory but the root), then by name with ASCII letters folded to upper case,
+// ties by bytes. A directory that cannot be read yields nothing at all.
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvantix {
@@ -45,7 +47,7 @@ std::string currentDirectory();
 void changeDirectory(const std::string& name);
 
 // Whether name matches the pattern: "*" matches every name, "*.ext" every name
-// ending in ".ext" in any ASCII letter case.
-bool matchesPattern(const std::string& name, const std::string& pattern);
+// ending in ".ext" in any ASCII letter case; "?" stands for one character.
+bool matchesPattern(std::string_view name, std::string_view pattern);
 
 }  // namespace orvantix

@@ -18,9 +18,11 @@ public:
     ByteReader& operator=(const ByteReader&) = delete;
 
     // Opens name (relative to the current directory) for reading. Only regular
-    // files open; FIFOs, devices and directories fail without blocking.
+    // files open; FIFOs, devices and directories fail without blocking. Fails
+    // and changes nothing when a file is already open here.
     bool open(const std::string& name);
-    // Stores the next byte into target; 0 at or past the end; nothing when not open.
+    // Stores the next byte into target; 0 at or past the end (a read error counts
+    // as the end); nothing when not open.
     void readByte(std::uint8_t& target);
     // True once a read has found the end of the file.
     bool atEnd() const { return atEnd_; }
@@ -59,6 +61,7 @@ public:
 
     // The reader open under number; nullptr when the number is free.
     ByteReader* reader(int number);
+    // Whether number (1 to 254) holds no open file; false outside that range.
     bool isFree(int number) const;
 
 private:
