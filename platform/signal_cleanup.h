@@ -1,6 +1,6 @@
 #pragma once
 // A temporary file that must not outlive the program: when a signal ends the
-// program, the terminal session's handler removes it (unlink is safe there).
+// program, the terminal session's handler removes it.
 
 #include <string>
 
@@ -10,5 +10,7 @@ namespace orvantix {
 void registerTemporaryFile(const std::string& path);
 // Forgets it again, once the file has been renamed or removed.
 void releaseTemporaryFile();
+// Unlinks the remembered file, if any. Async-signal-safe: for signal handlers.
+void removeTemporaryFileNow() noexcept;
 
 }  // namespace orvantix
