@@ -1,0 +1,185 @@
+#include "shell/conversion_run.h"
+
+#include <string>
+#include <string_view>
+
+#include "bitmap/pixel_reader.h"
+#include "platform/console_codes.h"
+#include "platform/console_screen.h"
+#include "platform/directory_lister.h"
+#include "platform/file_numbers.h"
+#include "platform/fixed_field.h"
+#include "platform/text_output_file.h"
+#include "platform/text_rules.h"
+#include "shell/format_menu.h"
+#include "shell/program_state.h"
+#include "shell/screen_text.h"
+#include "shell/title_banner.h"
+
+namespace orvantix {
+
+namespace {
+
+constexpr std::string_view headerLine =
+    ">>>>>>>>>>>>>>>>>>>>>>>>>>>> Converting in progress <<<<<<<<<<<<<<<<<<<<<<<<<<<<";
+constexpr std::string_view directoryCaption =
+    "                       Source and Destination Directory:                        ";
+constexpr std::string_view sourceCaption =
+    "                                  Sourcefile:                                   ";
+constexpr std::string_view destinationCaption =
+    "                                 Destination:                                   ";
+static_assert(headerLine.size() == 80 && directoryCaption.size() == 80 &&
+              sourceCaption.size() == 80 && destinationCaption.size() == 80);
+
+constexpr std::string_view doneText = "!!! Done !!!";
+constexpr std::string_view bytesWrittenText = " bytes written";
+constexpr std::string_view notWrittenStart = "!!! Not written: ";
+constexpr std::string_view notWrittenEnd = " !!!";
+constexpr std::string_view unchangedText = " is unchanged";
+constexpr std::string_view ranShortText =
+    "The picture data ended early: missing pixels read as black";
+
+constexpr int screenWidth = 80;
+constexpr int progressRow = 15;
+constexpr int resultRow = 16;
+constexpr int detailRow = 18;
+constexpr int noteRow = 20;
+constexpr long double barSteps = 30.0L;
+constexpr int resultPauseMs = 3000;
+
+// The 60-character bar: 29 blanks, 29 "=", ">" and a closing NUL; a bar of
+// length n shows its last n characters.
+const FixedField& progressBarTemplate() {
+    static const FixedField bar = [] {
+        FixedField field(60);
+        field.assign(std::string(29, ' ') + std::string(29, '=') + ">");
+        return field;
+    }();
+    return bar;
+}
+
+// The width of the destination line, so that it and the ending fill at most one row.
+int destinationWidth(OutputFormat format) {
+    return screenWidth - static_cast<int>(textLength(destinationEnding(format)));
+}
+
+void drawConversionScreen(ProgramState& state, OutputFormat format) {
+    ConsoleScreen& screen = state.screen;
+    screen.setColor(colours::lightRed, colours::black);
+    screen.clear();
+    printTitleBanner(screen);
+    screen.print(headerLine);
+    screen.newLine();
+    screen.setColor(colours::lightRed, colours::lightBlue);
+    screen.print(directoryCaption);
+    printCentred(screen, currentDirectory(), screenWidth, colours::yellow, colours::black,
+                 colours::lightRed, colours::black);
+    screen.newLine();
+    screen.setColor(colours::yellow, colours::lightBlue);
+    screen.newLine();
+    screen.setColor(colours::lightGreen, colours::lightBlue);
+    screen.print(sourceCaption);
+    printCentred(screen, state.selectedName, screenWidth, colours::yellow, colours::black,
+                 colours::lightGreen, colours::black);
+    screen.newLine();
+    screen.newLine();
+    screen.setColor(colours::yellow, colours::lightBlue);
+    screen.print(destinationCaption);
+    printCentred(screen, state.selectedName, destinationWidth(format), colours::yellow,
+                 colours::black, colours::yellow, colours::black);
+    screen.print(destinationEnding(format));
+    screen.newLine();
+    screen.newLine();
+}
+
+// Redrawn in full after every pixel: n = row / (height / 30), half to even,
+// which never falls from one row to the next and is 30 on the last row.
+void drawProgress(ConsoleScreen& screen, unsigned row, unsigned height) {
+    const long long n = roundHalfEven(static_cast<long double>(row) /
+                                      (static_cast<long double>(height) / barSteps));
+    screen.locate(progressRow, 24);
+    screen.print("0%");
+    screen.print(lastChars(progressBarTemplate().text(), n));
+    screen.locate(progressRow, 55);
+    screen.print("100%");
+}
+
+// Prints text on row so that it stands centred there (a tie to the left).
+void printCentredAt(ConsoleScreen& screen, int row, const std::string& text) {
+    const int length = static_cast<int>(textLength(text));
+    screen.locate(row, 1 + (screenWidth - length) / 2);
+    screen.print(text);
+}
+
+void showDone(ConsoleScreen& screen, std::uint32_t bytesWritten) {
+    screen.setColor(colours::white, colours::lightRed);
+    screen.locate(resultRow, 35);
+    screen.print(doneText);
+    screen.newLine();
+    screen.setColor(colours::lightRed, colours::white);
+    screen.locate(detailRow, 32);
+    screen.printUnsigned(bytesWritten, 32);
+    screen.print(bytesWrittenText);
+    screen.newLine();
+}
+
+// In place of the success lines and in their colours: what failed, and which
+// file stayed as it was (the end of a long name, like the destination line).
+void showNotWritten(ConsoleScreen& screen, OutputFailure failure, const std::string& destination) {
+    const long long reasonRoom = screenWidth - static_cast<long long>(notWrittenStart.size()) -
+                                 static_cast<long long>(notWrittenEnd.size());
+    const long long nameRoom = screenWidth - static_cast<long long>(unchangedText.size());
+    screen.setColor(colours::white, colours::lightRed);
+    printCentredAt(screen, resultRow,
+                   std::string(notWrittenStart) + firstChars(failureText(failure), reasonRoom) +
+                       std::string(notWrittenEnd));
+    screen.newLine();
+    screen.setColor(colours::lightRed, colours::white);
+    printCentredAt(screen, detailRow,
+                   shownText(lastChars(destination, nameRoom)) + std::string(unchangedText));
+    screen.newLine();
+}
+
+void showRanShort(ConsoleScreen& screen) {
+    screen.setColor(colours::lightGrey, colours::black);
+    printCentredAt(screen, noteRow, std::string(ranShortText));
+    screen.newLine();
+}
+
+}  // namespace
+
+// Nothing is read from the keyboard and nothing cancels the run; keys typed
+// meanwhile end the closing pause and then reach the browser.
+void runConversion(ProgramState& state, OutputFormat format, const BitmapInfo& info) {
+    ConsoleScreen& screen = state.screen;
+    ByteReader notOpen;
+    ByteReader* bitmap = state.files.reader(state.bitmapFileNumber);
+    PixelReader pixels;
+    pixels.skipToPixels(bitmap != nullptr ? *bitmap : notOpen, info);
+
+    drawConversionScreen(state, format);
+    screen.setColor(colours::lightRed, colours::black);
+
+    DataFileWriter writer;
+    writer.open(state.selectedName, format, info, state.clock);
+    for (unsigned row = 1; row <= info.height; ++row) {
+        for (unsigned column = 1; column <= info.width; ++column) {
+            const PixelWord word = pixels.readPixel();
+            drawProgress(screen, row, info.height);
+            writer.putPixel(word);
+        }
+    }
+    const DataFileResult result = writer.close();
+    state.files.close(state.bitmapFileNumber);
+
+    if (result.complete()) {
+        showDone(screen, result.bytesWritten);
+    } else {
+        showNotWritten(screen, result.failure,
+                       state.selectedName + std::string(destinationEnding(format)));
+    }
+    if (pixels.ranShort()) showRanShort(screen);
+    screen.pause(resultPauseMs);
+}
+
+}  // namespace orvantix
