@@ -52,34 +52,73 @@ const CursorCase cursorCases[] = {
     {"80 characters on row 1 continue on row 2", 1,
      [](ConsoleScreen& c) { c.print(std::string(80, 'x')); }, 2, 1, false, false},
     {"then a line end moves to row 3", 1,
-     [](ConsoleScreen& c) { c.print(std::string(80, 'x')); c.newLine(); }, 3, 1, false, false},
+     [](ConsoleScreen& c) {
+         c.print(std::string(80, 'x'));
+         c.newLine();
+     },
+     3, 1, false, false},
     {"80 characters on row 25 stay on its last cell", 25,
      [](ConsoleScreen& c) { c.print(std::string(80, 'x')); }, 25, 80, true, false},
     {"then locate with column 63 moves without scrolling", 25,
-     [](ConsoleScreen& c) { c.print(std::string(80, 'x')); c.locate(0, 63); }, 25, 63, false, false},
+     [](ConsoleScreen& c) {
+         c.print(std::string(80, 'x'));
+         c.locate(0, 63);
+     },
+     25, 63, false, false},
     {"then one more character scrolls", 25,
-     [](ConsoleScreen& c) { c.print(std::string(80, 'x')); c.print("y"); }, 25, 2, false, true},
+     [](ConsoleScreen& c) {
+         c.print(std::string(80, 'x'));
+         c.print("y");
+     },
+     25, 2, false, true},
     {"then a line end scrolls", 25,
-     [](ConsoleScreen& c) { c.print(std::string(80, 'x')); c.newLine(); }, 25, 1, false, true},
+     [](ConsoleScreen& c) {
+         c.print(std::string(80, 'x'));
+         c.newLine();
+     },
+     25, 1, false, true},
     {"81 characters on row 25 scroll inside the print", 25,
      [](ConsoleScreen& c) { c.print(std::string(81, 'x')); }, 25, 2, false, true},
     {"setCursorVisible drops the deferred move", 25,
-     [](ConsoleScreen& c) { c.print(std::string(80, 'x')); c.setCursorVisible(false); },
+     [](ConsoleScreen& c) {
+         c.print(std::string(80, 'x'));
+         c.setCursorVisible(false);
+     },
      25, 80, false, false},
     {"an empty print keeps the deferred move", 25,
-     [](ConsoleScreen& c) { c.print(std::string(80, 'x')); c.print(""); }, 25, 80, true, false},
+     [](ConsoleScreen& c) {
+         c.print(std::string(80, 'x'));
+         c.print("");
+     },
+     25, 80, true, false},
     {"a line end on row 25 scrolls", 25, [](ConsoleScreen& c) { c.newLine(); }, 25, 1, false, true},
-    {"locate row 26 does nothing", 5, [](ConsoleScreen& c) { c.locate(26, 1); }, 5, 1, false, false},
-    {"locate column 81 does nothing", 5, [](ConsoleScreen& c) { c.locate(0, 81); }, 5, 1, false, false},
-    {"locate with a negative row does nothing", 5, [](ConsoleScreen& c) { c.locate(-1, 4); }, 5, 1, false,
+    {"locate row 26 does nothing", 5, [](ConsoleScreen& c) { c.locate(26, 1); }, 5, 1, false,
      false},
-    {"locate 0, 0 keeps the position", 5, [](ConsoleScreen& c) { c.locate(0, 0); }, 5, 1, false, false},
+    {"locate column 81 does nothing", 5, [](ConsoleScreen& c) { c.locate(0, 81); }, 5, 1, false,
+     false},
+    {"locate with a negative row does nothing", 5, [](ConsoleScreen& c) { c.locate(-1, 4); }, 5, 1,
+     false, false},
+    {"locate 0, 0 keeps the position", 5, [](ConsoleScreen& c) { c.locate(0, 0); }, 5, 1, false,
+     false},
     {"locate with a row only keeps the column", 5,
-     [](ConsoleScreen& c) { c.print("abc"); c.locate(12, 0); }, 12, 4, false, false},
+     [](ConsoleScreen& c) {
+         c.print("abc");
+         c.locate(12, 0);
+     },
+     12, 4, false, false},
     {"an invalid locate keeps the deferred move", 25,
-     [](ConsoleScreen& c) { c.print(std::string(80, 'x')); c.locate(0, 81); }, 25, 80, true, false},
+     [](ConsoleScreen& c) {
+         c.print(std::string(80, 'x'));
+         c.locate(0, 81);
+     },
+     25, 80, true, false},
     {"clear drops the deferred move", 25,
-     [](ConsoleScreen& c) { c.print(std::string(80, 'x')); c.clear(); c.print("M"); }, 1, 2, false, false},
+     [](ConsoleScreen& c) {
+         c.print(std::string(80, 'x'));
+         c.clear();
+         c.print("M");
+     },
+     1, 2, false, false},
 };
 
 TEST(ConsoleScreen, CursorMovesWrapsAndScrollsAsEachCaseSays) {
@@ -156,7 +195,9 @@ TEST(ConsoleScreen, NulCharactersOccupyOneBlankCellEachInTheCurrentColours) {
 TEST(ConsoleScreen, MultiByteCharactersAndInvalidBytesTakeOneCellEach) {
     Screen s;
     s.screen.clear();
-    s.screen.print("\xC3\xA9\xFF" "a");
+    s.screen.print(
+        "\xC3\xA9\xFF"
+        "a");
     EXPECT_EQ(s.screen.cell(1, 1).ch, U'\u00E9');
     EXPECT_GE(s.screen.cell(1, 2).ch, static_cast<char32_t>(0x110000));
     EXPECT_EQ(s.screen.cell(1, 3).ch, U'a');
@@ -169,8 +210,8 @@ TEST(ConsoleScreen, PrintUnsignedTakesTheValueModuloItsWidth) {
         int bits;
         std::string text;
     } cases[] = {
-        {0, 16, "0"},          {4294967295u, 32, "4294967295"}, {65536, 16, "0"},
-        {300, 8, "44"},        {65535, 16, "65535"},            {4294967296ull, 32, "0"},
+        {0, 16, "0"},         {4294967295u, 32, "4294967295"}, {65536, 16, "0"}, {300, 8, "44"},
+        {65535, 16, "65535"}, {4294967296ull, 32, "0"},
     };
     for (const auto& c : cases) {
         Screen s;
@@ -248,7 +289,7 @@ TEST(ConsoleScreen, ShortPausesIgnoreKeysAndTheLastFiftyMillisecondsAreNotChecke
         std::int64_t keyAt;
         std::int64_t endsAt;
     } cases[] = {
-        {80, 10, 80}, {99, 0, 99},   {0, 0, 0},       {-5, 0, 0},
+        {80, 10, 80},      {99, 0, 99},      {0, 0, 0},      {-5, 0, 0},
         {1000, 960, 1000}, {1000, 940, 940}, {100, 60, 100}, {100, 30, 30},
     };
     for (const auto& c : cases) {
