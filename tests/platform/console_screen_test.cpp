@@ -49,14 +49,14 @@ struct CursorCase {
 };
 
 const CursorCase cursorCases[] = {
-    {"80 characters on row 1 continue on row 2", 1,
-     [](ConsoleScreen& c) { c.print(std::string(80, 'x')); }, 2, 1, false, false},
-    {"then a line end moves to row 3", 1,
+    {"80 characters on row 2 continue on row 3", 2,
+     [](ConsoleScreen& c) { c.print(std::string(80, 'x')); }, 3, 1, false, false},
+    {"then a line end moves to row 4", 2,
      [](ConsoleScreen& c) {
          c.print(std::string(80, 'x'));
          c.newLine();
      },
-     3, 1, false, false},
+     4, 1, false, false},
     {"80 characters on row 25 stay on its last cell", 25,
      [](ConsoleScreen& c) { c.print(std::string(80, 'x')); }, 25, 80, true, false},
     {"then locate with column 63 moves without scrolling", 25,
