@@ -75,6 +75,17 @@ constexpr std::string_view resetAttributes = "\x1b[0m";
 constexpr std::string_view clearScreen = "\x1b[2J";
 constexpr std::string_view autoWrapOff = "\x1b[?7l";
 constexpr std::string_view autoWrapOn = "\x1b[?7h";
+// Every cursor position, colour and other CSI sequence starts with this.
+constexpr std::string_view controlSequenceIntroducer = "\x1b[";
+constexpr std::string_view cursorHome = "\x1b[H";
+// Ends any sequence the terminal may be in the middle of (a frame cut short).
+constexpr std::string_view cancelSequence = "\x18";
+// Row 25, column 1, then one line down: the shell prompt comes below the grid.
+constexpr std::string_view lineBelowGrid = "\x1b[25;1H\r\n";
 }  // namespace escapes
+
+// The character shown for controls, invalid bytes and characters that do not
+// take exactly one column.
+constexpr char32_t substituteCharacter = U'\uFFFD';
 
 }  // namespace orvantix
