@@ -100,12 +100,17 @@ unsigned flagsOfEntry(int dirFd, const dirent& entry, unsigned allowed) {
     return flags;
 }
 
+enum class DirectoryPlace { root, inside, gone };
+
 // At the root, ".." is the directory itself; there neither "." nor ".." is listed.
-bool isRootDirectory(int dirFd) {
+// A directory that has been removed (no links left, no parent) lists nothing.
+DirectoryPlace placeOf(int dirFd) {
     struct stat here {};
     struct stat parent {};
-    if (::fstat(dirFd, &here) != 0 || ::fstatat(dirFd, "..", &parent, 0) != 0) return false;
-    return here.st_dev == parent.st_dev && here.st_ino == parent.st_ino;
+    if (::fstat(dirFd, &here) != 0 || here.st_nlink == 0 || ::fstatat(dirFd, "..", &parent, 0) != 0)
+        return DirectoryPlace::gone;
+    const bool root = here.st_dev == parent.st_dev && here.st_ino == parent.st_ino;
+    return root ? DirectoryPlace::root : DirectoryPlace::inside;
 }
 
 struct DirCloser {
@@ -120,8 +125,10 @@ std::vector<std::string> qualifyingNames(const std::string& pattern, unsigned ma
     const std::unique_ptr<DIR, DirCloser> dir(::opendir("."));
     if (!dir) return names;
     const int dirFd = ::dirfd(dir.get());
+    const DirectoryPlace place = placeOf(dirFd);
+    if (place == DirectoryPlace::gone) return names;
     const unsigned allowed = allowedFlags(mask);
-    if (qualifies(attributes::directory, allowed) && !isRootDirectory(dirFd)) {
+    if (qualifies(attributes::directory, allowed) && place == DirectoryPlace::inside) {
         for (const char* dots : {".", ".."})
             if (matchesPattern(dots, pattern)) names.emplace_back(dots);
     }

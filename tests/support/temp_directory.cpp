@@ -32,20 +32,46 @@ std::string makeScratchDirectory() {
     return fs::canonical(pattern).string();
 }
 
-// Removes path and everything below it, first giving every folder on the way
-// full owner permissions so that write-protected ones can be emptied too.
-void removeTree(const fs::path& path) {
-    std::error_code ec;
-    const auto status = fs::symlink_status(path, ec);
-    if (ec) return;
-    if (fs::is_directory(status)) {
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        std::vector<fs::path> children;
-        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
-            children.push_back(it->path());
-        for (const auto& child : children) removeTree(child);
+// Empties the directory open as dirFd, depth first, giving every folder full
+// owner permissions on the way so that write-protected ones go too. Works
+// through descriptors, so trees deeper than the longest path are removed as well.
+void emptyDirectory(int dirFd) {
+    const int listFd = ::dup(dirFd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (dir == nullptr) {
+        if (listFd >= 0) ::close(listFd);
+        return;
     }
-    fs::remove(path, ec);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const auto& name : names) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            (void)::fchmodat(dirFd, name.c_str(), 0700, 0);
+            const int sub =
+                ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                emptyDirectory(sub);
+                ::close(sub);
+            }
+        }
+        (void)::unlinkat(dirFd, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
+    }
+}
+
+void removeTree(const std::string& path) {
+    (void)::chmod(path.c_str(), 0700);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        emptyDirectory(fd);
+        ::close(fd);
+    }
+    (void)::rmdir(path.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,211 @@
+#include "platform/directory_lister.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/temp_directory.h"
+
+namespace orvantix {
+namespace {
+
+using test::TemporaryDirectory;
+using test::writeFile;
+
+std::vector<std::string> search(DirectoryLister& lister, const std::string& pattern,
+                                unsigned mask) {
+    std::vector<std::string> names;
+    for (std::string name = lister.firstEntry(pattern, mask); !name.empty();
+         name = lister.nextEntry())
+        names.push_back(name);
+    return names;
+}
+
+// A socket file at name; the descriptor is closed again, the file stays.
+void makeSocket(const char* name) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name, sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+// A directory of every kind of entry the searches must tell apart.
+class DirectoryListerTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::mkdir("pics", 0755), 0);
+        ASSERT_EQ(::mkdir(".hidden", 0755), 0);
+        ASSERT_EQ(::mkdir("x.bmp", 0755), 0);
+        ASSERT_TRUE(writeFile("a.bmp", "BM"));
+        ASSERT_TRUE(writeFile("B.BMP", "BM"));
+        ASSERT_TRUE(writeFile(".h.bmp", "BM"));
+        ASSERT_TRUE(writeFile("ro.bmp", "BM"));
+        ASSERT_EQ(::chmod("ro.bmp", 0444), 0);
+        ASSERT_TRUE(writeFile("notes.txt", "text"));
+        ASSERT_EQ(::mkfifo("f.bmp", 0644), 0);
+        makeSocket("s.bmp");
+        ASSERT_EQ(::symlink("gone.bmp", "d.bmp"), 0);       // dangling
+        ASSERT_EQ(::symlink("loop.bmp", "loop.bmp"), 0);    // a loop
+        ASSERT_EQ(::symlink("a.bmp", "l.bmp"), 0);          // to a file
+        ASSERT_EQ(::symlink("pics", "linkdir"), 0);         // to a directory
+        ASSERT_EQ(::symlink(".hidden", ".linkhidden"), 0);  // to a directory, hidden
+    }
+
+    TemporaryDirectory dir;
+    DirectoryLister lister;
+};
+
+struct SearchCase {
+    std::string pattern;
+    unsigned mask;
+    std::vector<std::string> names;
+};
+
+TEST_F(DirectoryListerTree, SearchesYieldWhatTheirFlagsAllow) {
+    const std::vector<SearchCase> cases = {
+        // The program's two searches.
+        {"*", 16, {".", "..", "linkdir", "pics", "x.bmp"}},
+        {"*.bmp", 39, {".h.bmp", "a.bmp", "B.BMP", "l.bmp", "ro.bmp"}},
+        // Further masks: only archive allowed, then with read-only, hidden or devices.
+        {"*.bmp", 0, {"a.bmp", "B.BMP", "l.bmp"}},
+        {"*.bmp", 1, {"a.bmp", "B.BMP", "l.bmp", "ro.bmp"}},
+        {"*.bmp", 2, {".h.bmp", "a.bmp", "B.BMP", "l.bmp"}},
+        {"*.bmp", 64, {"a.bmp", "B.BMP", "d.bmp", "f.bmp", "l.bmp", "loop.bmp", "s.bmp"}},
+        {"*", 18, {".", "..", ".hidden", ".linkhidden", "linkdir", "pics", "x.bmp"}},
+        {"*.BMP", 16, {"x.bmp"}},
+        {"*.txt", 32, {"notes.txt"}},
+        {"*.txt", 16, {}},
+        {"p?cs", 16, {"pics"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(search(lister, c.pattern, c.mask), c.names)
+            << "pattern " << c.pattern << " mask " << c.mask;
+    }
+}
+
+TEST_F(DirectoryListerTree, NewSearchAbandonsTheOpenOneAndAnEndedSearchStaysEnded) {
+    EXPECT_EQ(lister.firstEntry("*", 16), ".");
+    EXPECT_EQ(lister.nextEntry(), "..");
+    EXPECT_EQ(lister.firstEntry("*.bmp", 39), ".h.bmp");
+    std::vector<std::string> rest;
+    for (std::string name = lister.nextEntry(); !name.empty(); name = lister.nextEntry())
+        rest.push_back(name);
+    EXPECT_EQ(rest, (std::vector<std::string>{"a.bmp", "B.BMP", "l.bmp", "ro.bmp"}));
+    EXPECT_EQ(lister.nextEntry(), "");
+    EXPECT_EQ(lister.nextEntry(), "");
+    EXPECT_EQ(lister.firstEntry("*.none", 39), "");
+    EXPECT_EQ(lister.nextEntry(), "");
+}
+
+TEST(DirectoryLister, NextEntryBeforeAnySearchIsEmpty) {
+    DirectoryLister lister;
+    EXPECT_EQ(lister.nextEntry(), "");
+}
+
+TEST(DirectoryLister, OrdersByNameWithLettersFoldedThenByBytes) {
+    const TemporaryDirectory dir;
+    for (const char* name : {"b.bmp", "_z.bmp", "a.bmp", "Ab.bmp", "A.bmp", "C.BMP", "1.bmp",
+                             "\xC3\xA9.bmp", "ab.bmp"})
+        ASSERT_TRUE(writeFile(name, "BM"));
+    DirectoryLister lister;
+    EXPECT_EQ(search(lister, "*.bmp", 39),
+              (std::vector<std::string>{"1.bmp", "A.bmp", "a.bmp", "Ab.bmp", "ab.bmp", "b.bmp",
+                                        "C.BMP", "_z.bmp", "\xC3\xA9.bmp"}));
+}
+
+TEST(DirectoryLister, RootHasNeitherDotNorDotDot) {
+    const TemporaryDirectory dir;
+    changeDirectory("/");
+    ASSERT_EQ(currentDirectory(), "/");
+    DirectoryLister lister;
+    const auto names = search(lister, "*", 16);
+    EXPECT_FALSE(names.empty());
+    for (const auto& name : names) EXPECT_TRUE(name != "." && name != "..") << name;
+}
+
+TEST(DirectoryLister, UnreadableDirectoryYieldsNothing) {
+    if (test::ignoresPermissions()) GTEST_SKIP() << "running with permission to read any directory";
+    const TemporaryDirectory dir;
+    ASSERT_EQ(::mkdir("sealed", 0300), 0);
+    changeDirectory("sealed");
+    DirectoryLister lister;
+    EXPECT_EQ(lister.firstEntry("*", 16), "");
+    EXPECT_EQ(lister.nextEntry(), "");
+}
+
+TEST(DirectoryLister, PatternsMatchWithoutRegardToAsciiCase) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        {"PIC.BMP", "*.bmp", true},
+        {"pic.bMp", "*.bmp", true},
+        {".bmp", "*.bmp", true},
+        {"pic.bmp.txt", "*.bmp", false},
+        {"picbmp", "*.bmp", false},
+        {"a.bmp.bmp", "*.bmp", true},
+        {"", "*", true},
+        {"anything", "*", true},
+        {"\xC3\xA9", "?", true},
+        {"\xC3\xA9", "??", false},
+        {"ab", "a*b*", true},
+        {"abc", "a*b", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+}
+
+TEST(CurrentDirectory, IsAbsoluteAndEndsWithSlashOnlyAtTheRoot) {
+    const TemporaryDirectory dir;
+    EXPECT_EQ(currentDirectory(), dir.path());
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    ASSERT_TRUE(writeFile("plain", "x"));
+    changeDirectory("sub");
+    EXPECT_EQ(currentDirectory(), dir.path() + "/sub");
+    changeDirectory(".");
+    EXPECT_EQ(currentDirectory(), dir.path() + "/sub");
+    changeDirectory("..");
+    EXPECT_EQ(currentDirectory(), dir.path());
+    for (const char* refused : {"plain", "missing", ""}) {
+        changeDirectory(refused);
+        EXPECT_EQ(currentDirectory(), dir.path()) << refused;
+    }
+    changeDirectory("/");
+    EXPECT_EQ(currentDirectory(), "/");
+}
+
+TEST(CurrentDirectory, KeepsLongPathsWhole) {
+    const TemporaryDirectory dir;
+    const std::string part(200, 'd');
+    std::string expected = dir.path();
+    for (int depth = 0; depth < 25; ++depth) {  // about 5000 characters, past PATH_MAX
+        ASSERT_EQ(::mkdir(part.c_str(), 0755), 0);
+        changeDirectory(part);
+        expected += "/" + part;
+    }
+    EXPECT_EQ(currentDirectory(), expected);
+}
+
+TEST(CurrentDirectory, IsEmptyWhenTheDirectoryWasRemoved) {
+    const TemporaryDirectory dir;
+    ASSERT_EQ(::mkdir("doomed", 0755), 0);
+    changeDirectory("doomed");
+    ASSERT_EQ(::rmdir((dir.path() + "/doomed").c_str()), 0);
+    EXPECT_EQ(currentDirectory(), "");
+    DirectoryLister lister;
+    EXPECT_EQ(lister.firstEntry("*", 16), "");
+}
+
+}  // namespace
+}  // namespace orvantix

@@ -1,0 +1,146 @@
+#include "platform/file_numbers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_directory.h"
+
+namespace orvantix {
+namespace {
+
+using test::TemporaryDirectory;
+using test::writeFile;
+
+std::vector<int> readBytes(FileNumbers& files, int number, int count) {
+    std::vector<int> got;
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t byte = 99;  // a read must overwrite it
+        files.readByte(number, byte);
+        got.push_back(byte);
+    }
+    return got;
+}
+
+TEST(FileNumbers, ReadsPastTheEndGiveZeroAndKeepThePosition) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("three.bmp", "\x42\x4D\x07"));
+    FileNumbers files;
+    EXPECT_EQ(files.freeFileNumber(), 1);
+    files.open("three.bmp", 1);
+    ASSERT_FALSE(files.isFree(1));
+    EXPECT_EQ(readBytes(files, 1, 4), (std::vector<int>{0x42, 0x4D, 7, 0}));
+    EXPECT_EQ(readBytes(files, 1, 1), (std::vector<int>{0}));
+    EXPECT_EQ(files.reader(1)->position(), 3u);
+    EXPECT_TRUE(files.reader(1)->atEnd());
+    files.close(1);
+    EXPECT_TRUE(files.isFree(1));
+}
+
+TEST(FileNumbers, LongFileReadsWholeAcrossBufferRefills) {
+    const TemporaryDirectory dir;
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) bytes.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
+    ASSERT_TRUE(writeFile("long.bmp", bytes));
+    ByteReader reader;
+    ASSERT_TRUE(reader.open("long.bmp"));
+    std::string got;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::uint8_t byte = 0;
+        reader.readByte(byte);
+        got.push_back(static_cast<char>(byte));
+    }
+    EXPECT_EQ(got, bytes);
+    EXPECT_FALSE(reader.atEnd());
+    std::uint8_t byte = 5;
+    reader.readByte(byte);
+    EXPECT_EQ(byte, 0);
+    EXPECT_TRUE(reader.atEnd());
+}
+
+TEST(FileNumbers, FailedOpenLeavesTheNumberFreeAndItsReadsChangeNothing) {
+    const TemporaryDirectory dir;
+    FileNumbers files;
+    files.open("missing.bmp", 1);
+    EXPECT_TRUE(files.isFree(1));
+    EXPECT_FALSE(test::pathExists("missing.bmp"));
+    std::uint8_t byte = 77;
+    files.readByte(1, byte);
+    EXPECT_EQ(byte, 77);
+    files.close(1);  // nothing to close
+    EXPECT_EQ(files.freeFileNumber(), 1);
+}
+
+TEST(FileNumbers, OnlyRegularFilesOpenAndNothingElseBlocks) {
+    const TemporaryDirectory dir;
+    ASSERT_EQ(::mkfifo("pipe.bmp", 0644), 0);
+    ASSERT_EQ(::mkdir("folder.bmp", 0755), 0);
+    ASSERT_EQ(::symlink("/dev/zero", "device.bmp"), 0);
+    ASSERT_TRUE(writeFile("real.bmp", "BM"));
+    ASSERT_EQ(::symlink("real.bmp", "link.bmp"), 0);
+    FileNumbers files;
+    for (const char* name : {"pipe.bmp", "folder.bmp", "device.bmp", "", "/dev/null"}) {
+        files.open(name, 3);
+        EXPECT_TRUE(files.isFree(3)) << name;
+        std::uint8_t byte = 42;
+        files.readByte(3, byte);
+        EXPECT_EQ(byte, 42) << name;
+    }
+    files.open("link.bmp", 3);  // a link to a regular file is that file
+    std::uint8_t byte = 0;
+    files.readByte(3, byte);
+    EXPECT_EQ(byte, 'B');
+}
+
+TEST(FileNumbers, UnreadableFileDoesNotOpen) {
+    if (test::ignoresPermissions()) GTEST_SKIP() << "running with permission to read any file";
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("secret.bmp", "BM"));
+    ASSERT_EQ(::chmod("secret.bmp", 0), 0);
+    FileNumbers files;
+    files.open("secret.bmp", 1);
+    EXPECT_TRUE(files.isFree(1));
+}
+
+TEST(FileNumbers, OpenOnATakenNumberContinuesTheOldFile) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("first.bmp", "abc"));
+    ASSERT_TRUE(writeFile("second.bmp", "xyz"));
+    FileNumbers files;
+    files.open("first.bmp", 1);
+    EXPECT_EQ(readBytes(files, 1, 1), (std::vector<int>{'a'}));
+    files.open("second.bmp", 1);
+    EXPECT_EQ(readBytes(files, 1, 2), (std::vector<int>{'b', 'c'}));
+    files.close(1);
+    files.open("second.bmp", 1);
+    EXPECT_EQ(readBytes(files, 1, 1), (std::vector<int>{'x'}));
+}
+
+TEST(FileNumbers, FreeNumberIsTheLowestAndZeroWhenAllAreTaken) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("a.bmp", "a"));
+    FileNumbers files;
+    files.open("a.bmp", 1);
+    files.open("a.bmp", 3);
+    EXPECT_EQ(files.freeFileNumber(), 2);
+    for (int n = 1; n <= FileNumbers::highestNumber; ++n) files.open("a.bmp", n);
+    EXPECT_EQ(files.freeFileNumber(), 0);
+    files.close(200);
+    files.close(17);
+    EXPECT_EQ(files.freeFileNumber(), 17);
+    for (int outside : {0, -1, 255}) {
+        files.open("a.bmp", outside);
+        EXPECT_FALSE(files.isFree(outside));
+        EXPECT_EQ(files.reader(outside), nullptr);
+        std::uint8_t byte = 9;
+        files.readByte(outside, byte);
+        EXPECT_EQ(byte, 9);
+        files.close(outside);
+    }
+}
+
+}  // namespace
+}  // namespace orvantix
