@@ -1,8 +1,10 @@
 #pragma once
 // Reading a bitmap's header byte by byte and deciding whether it can be converted.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "bitmap/bitmap_info.h"
 
@@ -14,17 +16,38 @@ class FileNumbers;
 
 enum class Refusal { size, bitCount, format };
 
+// The verdict of the header tests without any output: the refusal (none when
+// accepted), the picture on acceptance, and the byte at offset 28 that the
+// bit-count refusal shows.
+struct HeaderCheck {
+    std::optional<Refusal> refusal;
+    BitmapInfo info;
+    std::uint8_t bitCount = 0;
+    bool accepted() const { return !refusal.has_value(); }
+};
+
 // Opens name under number, reads its header, closes it on every path. Returns
 // all zero for a file that is not a bitmap of the recognised kind; no size or
-// bit-count test, no message.
+// bit-count test, no message. Only width, height and bitCount are filled; the
+// pixel-data offset stays 0 (the browser shows no use for it).
 BitmapInfo probeBitmap(FileNumbers& files, int number, const std::string& name);
 
-// The full test of the chosen file, read from its first byte. On acceptance the
-// reader stands at offset 29. On refusal the message has been shown and its
-// 1000 ms pause is over; the file stays open for the caller to close.
+// The tests of the chosen file in their order, reading from its first byte and
+// stopping at the first that fails. On acceptance the reader stands at offset
+// 29 and info carries the pixel-data offset of bytes 10 to 13.
+HeaderCheck checkHeader(ByteReader& reader);
+
+// checkHeader, and on refusal its message on the screen (showRefusal). On
+// refusal the 1000 ms pause is over when it returns; the file stays open for
+// the caller to close.
 std::optional<BitmapInfo> checkChosenBitmap(ByteReader& reader, ConsoleScreen& screen);
 
-// Prints the refusal at the cursor, as the browser left the screen, then pauses.
+// Prints the refusal at the cursor, as the browser left the screen, then pauses
+// 1000 ms (a key ends the pause early and stays queued). bitCount is shown
+// before the message of the bit-count refusal only.
 void showRefusal(ConsoleScreen& screen, Refusal refusal, std::uint8_t bitCount);
+
+// The message text of a refusal (after the number, for the bit-count refusal).
+std::string_view refusalMessage(Refusal refusal);
 
 }  // namespace orvantix

@@ -9,19 +9,25 @@ namespace orvantix {
 
 class ByteReader;
 
+// The first byte of the pixel data in a file with a 40-byte information header
+// and no colour table.
+constexpr std::uint32_t plainPixelDataOffset = 54;
+
 class PixelReader {
 public:
-    // Reads past header bytes 29 to 53 and, when the header puts the pixels
-    // further on, up to that offset (stopping early at the end of the file), so
-    // the next byte is the first pixel byte.
+    // Reads past header bytes 29 to 53 and, when info.pixelDataOffset puts the
+    // pixels further on, up to that offset, one byte at a time; it stops early
+    // at the end of the file, so a huge offset in a short file costs nothing.
+    // Expects the reader at offset 29, where the header check left it.
     void skipToPixels(ByteReader& reader, const BitmapInfo& info);
     // The next stored pixel as a word; after a row's last pixel also its fill bytes.
     PixelWord readPixel();
     // True when some pixel bytes lay past the end of the file (read as 0).
+    // Missing fill bytes alone do not count: every pixel was still in the file.
     bool ranShort() const { return ranShort_; }
 
 private:
-    std::uint8_t readByte();
+    std::uint8_t readPixelByte();
 
     ByteReader* reader_ = nullptr;
     std::uint16_t width_ = 0;

@@ -16,10 +16,11 @@ namespace orvantix {
 using OutputFormat = int;  // menu entry 1 to 8; 1 to 3 convert
 
 constexpr std::uint16_t labelThreshold = 3072;
-constexpr unsigned rawLabelLimit = labelThreshold - 8;           // 3064
+constexpr unsigned rawLabelLimit = labelThreshold - 8;            // 3064
 constexpr unsigned runLengthLabelLimit = labelThreshold / 3 - 8;  // 1016
 
-// The ending appended to the source name: "_16.txt", ".txt" or "_RLE.txt".
+// The ending appended to the source name: "_16.txt", ".txt" or "_RLE.txt";
+// "" for a format that writes no file.
 std::string_view destinationEnding(OutputFormat format);
 
 // What close reports: the byte count of the tables, and whether the file
@@ -35,14 +36,21 @@ public:
     DataFileWriter();
 
     // Creates sourceName + ending in the current directory, takes the label
-    // stamp from clock and writes the header up to the dimensions.
+    // stamp from one reading of clock and writes the header up to the
+    // dimensions. Every state field starts afresh. A format other than 1 to 3
+    // creates nothing, and close then reports the file as not created. Call it
+    // once per writer, or again after close.
     void open(const std::string& sourceName, OutputFormat format, const BitmapInfo& info,
               const LocalTimeSource& clock);
+    // Counts the pixel for the label rule and hands it to the format's entry writer.
     void putPixel(PixelWord word);
     // Writes the pending run (format 3), the trailer, and puts the file in place.
+    // The count is reported whether or not the file reached the disk.
     DataFileResult close();
 
-    // The line and label step before each entry.
+    // The line and label step before each entry: ", " within a line, or a line
+    // break with "data ", preceded by a label line once limit pixels have been
+    // taken since the last one.
     void beginEntry(unsigned limit);
 
     // State the entry writers share.

@@ -1,0 +1,111 @@
+// A data file that cannot be written completely is reported as such, leaves no
+// temporary file behind and never replaces the file of that name that was there.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_directory.h"
+#include "writers/data_file_writer.h"
+
+namespace orvantix {
+namespace {
+
+const std::string destination = "logo.bmp_16.txt";
+const std::string previous = "the table of an earlier conversion\r\n";
+
+// The largest picture in format 1, some 150 kB of text.
+DataFileResult convertLargest() {
+    DataFileWriter writer;
+    writer.open("logo.bmp", 1, BitmapInfo{176, 132, 24, 54},
+                [] { return LocalTime{2024, 1, 2, 3, 4, 5}; });
+    for (int i = 0; i < 176 * 132; ++i) writer.putPixel(static_cast<PixelWord>(i * 7));
+    return writer.close();
+}
+
+TEST(OutputFailure, AWriteProtectedDestinationIsNotReplaced) {
+    const test::TemporaryDirectory dir;
+    ASSERT_TRUE(test::writeFile(destination, previous));
+    ASSERT_EQ(::chmod(destination.c_str(), 0444), 0);
+    const DataFileResult result = convertLargest();
+    EXPECT_FALSE(result.complete());
+    EXPECT_EQ(result.failure, OutputFailure::writeProtected);
+    EXPECT_EQ(result.bytesWritten, 46466u) << "the count is still reported";
+    EXPECT_EQ(test::readFile(destination), previous);
+    EXPECT_EQ(test::entryNames(dir.path()), std::vector<std::string>{destination});
+}
+
+TEST(OutputFailure, AReadOnlyDirectoryGetsNoFile) {
+    if (test::ignoresPermissions())
+        GTEST_SKIP() << "This process ignores directory permissions (running as root), so a "
+                        "read-only directory cannot refuse the file";
+    const test::TemporaryDirectory dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    const DataFileResult result = convertLargest();
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(result.failure, OutputFailure::notCreated);
+    EXPECT_TRUE(test::entryNames(dir.path()).empty());
+}
+
+// The limit is set in a child process, which reports the outcome in its exit
+// status: 0 when the file was complete, otherwise 10 plus the failure.
+TEST(OutputFailure, AFileSizeLimitCutsTheFileAndKeepsThePreviousOne) {
+    const test::TemporaryDirectory dir;
+    ASSERT_TRUE(test::writeFile(destination, previous));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16384, 16384};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+        const DataFileResult result = convertLargest();
+        ::_exit(result.complete() ? 0 : 10 + static_cast<int>(result.failure));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 10 + static_cast<int>(OutputFailure::fileTooLarge));
+    EXPECT_EQ(test::readFile(destination), previous);
+    EXPECT_EQ(test::entryNames(dir.path()), std::vector<std::string>{destination});
+}
+
+TEST(OutputFailure, AConversionAbandonedBeforeCloseLeavesThePreviousFile) {
+    const test::TemporaryDirectory dir;
+    ASSERT_TRUE(test::writeFile(destination, previous));
+    {
+        DataFileWriter writer;
+        writer.open("logo.bmp", 1, BitmapInfo{176, 132, 24, 54}, [] { return LocalTime{}; });
+        for (int i = 0; i < 10000; ++i) writer.putPixel(1);
+    }
+    EXPECT_EQ(test::readFile(destination), previous);
+    EXPECT_EQ(test::entryNames(dir.path()), std::vector<std::string>{destination});
+}
+
+TEST(OutputFailure, ACompleteFileReplacesThePreviousOne) {
+    const test::TemporaryDirectory dir;
+    ASSERT_TRUE(test::writeFile(destination, previous));
+    const DataFileResult result = convertLargest();
+    EXPECT_TRUE(result.complete());
+    EXPECT_EQ(result.failure, OutputFailure::none);
+    EXPECT_NE(test::readFile(destination), previous);
+    EXPECT_EQ(test::entryNames(dir.path()), std::vector<std::string>{destination});
+}
+
+TEST(OutputFailure, AFormatWithoutAFileCreatesNothing) {
+    const test::TemporaryDirectory dir;
+    DataFileWriter writer;
+    writer.open("logo.bmp", 4, BitmapInfo{1, 1, 24, 54}, [] { return LocalTime{}; });
+    writer.putPixel(0);
+    EXPECT_EQ(writer.close().failure, OutputFailure::notCreated);
+    EXPECT_TRUE(test::entryNames(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace orvantix
