@@ -1,0 +1,499 @@
+#include "pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace orvantix::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void appendUtf8(std::string& out, std::uint32_t ch) {
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            pollfd out{fd, POLLOUT, 0};
+            ::poll(&out, 1, 50);
+        } else {
+            return;
+        }
+    }
+}
+
+CellColour colourOf(const VTermColor& c, bool background) {
+    CellColour colour;
+    if (background ? VTERM_COLOR_IS_DEFAULT_BG(&c) : VTERM_COLOR_IS_DEFAULT_FG(&c)) {
+        colour.isDefault = true;
+    } else if (VTERM_COLOR_IS_INDEXED(&c)) {
+        colour.index = c.indexed.idx;
+    } else if (VTERM_COLOR_IS_RGB(&c)) {
+        colour.isRgb = true;
+        colour.rgb =
+            (std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) | c.rgb.blue;
+    }
+    return colour;
+}
+
+int remainingMs(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// Strings for execve, built before fork so the child only calls system functions.
+struct ExecArguments {
+    std::vector<std::string> storage;
+    std::vector<char*> argv;
+    std::vector<std::string> environmentStorage;
+    std::vector<char*> envp;
+
+    ExecArguments(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::vector<std::pair<std::string, std::string>>& extra,
+                  const std::string& home) {
+        storage.push_back(program);
+        storage.insert(storage.end(), arguments.begin(), arguments.end());
+        for (std::string& s : storage) argv.push_back(s.data());
+        argv.push_back(nullptr);
+
+        std::vector<std::pair<std::string, std::string>> variables = {
+            {"TERM", "xterm-256color"}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home}};
+        // Sanitizer settings pass through so sanitized runs report as configured.
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name)) variables.emplace_back(name, value);
+        }
+        for (const auto& [name, value] : extra) {
+            std::erase_if(variables, [&](const auto& v) { return v.first == name; });
+            variables.emplace_back(name, value);
+        }
+        for (const auto& [name, value] : variables)
+            environmentStorage.push_back(name + "=" + value);
+        for (std::string& s : environmentStorage) envp.push_back(s.data());
+        envp.push_back(nullptr);
+    }
+};
+
+void resetSignalsForExec() {
+    for (int s = 1; s < NSIG; ++s) {
+        if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// In the pseudo-terminal's session leader: starts the program as the
+// foreground job in a process group of its own, reports its pid, waits for it
+// and ends the same way it did.
+[[noreturn]] void runStandInShell(const ExecArguments& exec, const std::string& directory,
+                                  int reportFd) {
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const pid_t job = ::fork();
+    if (job == 0) {
+        ::setpgid(0, 0);
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, nullptr);
+        ::tcsetpgrp(STDIN_FILENO, ::getpid());
+        resetSignalsForExec();
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::close(reportFd);
+        ::execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+        ::_exit(127);
+    }
+    if (job < 0) ::_exit(125);
+    ::setpgid(job, job);
+    [[maybe_unused]] const ssize_t n = ::write(reportFd, &job, sizeof job);
+    ::close(reportFd);
+    int status = 0;
+    while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        const int s = WTERMSIG(status);
+        ::signal(s, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, s);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        ::kill(::getpid(), s);
+        ::_exit(128 + s);
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 124);
+}
+
+// Reads both pipes to their end; false when the time ran out first.
+bool readPipes(int outFd, std::string& out, int errFd, std::string& err,
+               Clock::time_point deadline) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* targets[2] = {&out, &err};
+    int open = 2;
+    while (open > 0) {
+        if (Clock::now() >= deadline) return false;
+        if (::poll(fds, 2, remainingMs(deadline)) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                targets[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+CellColour indexedColour(int index) {
+    CellColour c;
+    c.index = index;
+    return c;
+}
+
+CellColour rgbColour(std::uint32_t rgb) {
+    CellColour c;
+    c.isRgb = true;
+    c.rgb = rgb;
+    return c;
+}
+
+std::string programPath() { return ORVANTIX_BINARY; }
+
+// ---- VirtualTerminal ---------------------------------------------------------
+
+VirtualTerminal::VirtualTerminal(int rows, int columns,
+                                 std::function<void(std::string_view)> answer)
+    : rows_(rows), columns_(columns), answer_(std::move(answer)) {
+    vt_ = vterm_new(rows, columns);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &VirtualTerminal::onOutput, this);
+    screen_ = vterm_obtain_screen(vt_);
+    static const VTermScreenCallbacks callbacks = [] {
+        VTermScreenCallbacks c{};
+        c.settermprop = &VirtualTerminal::onTermProp;
+        c.sb_pushline = &VirtualTerminal::onPushLine;
+        return c;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_reset(screen_, 1);
+}
+
+VirtualTerminal::~VirtualTerminal() { vterm_free(vt_); }
+
+void VirtualTerminal::onOutput(const char* bytes, std::size_t length, void* user) {
+    auto* self = static_cast<VirtualTerminal*>(user);
+    if (self->answer_) self->answer_(std::string_view(bytes, length));
+}
+
+int VirtualTerminal::onTermProp(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE)
+        static_cast<VirtualTerminal*>(user)->cursorVisible_ = value->boolean;
+    return 1;
+}
+
+int VirtualTerminal::onPushLine(int, const VTermScreenCell*, void* user) {
+    ++static_cast<VirtualTerminal*>(user)->scrolledOff_;
+    return 1;
+}
+
+void VirtualTerminal::feed(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void VirtualTerminal::resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vt_, rows, columns);
+}
+
+VTermScreenCell VirtualTerminal::cellAt(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return cell;
+}
+
+std::string VirtualTerminal::rowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= columns_; ++column) {
+        const VTermScreenCell cell = cellAt(row, column);
+        if (cell.chars[0] == 0xFFFFFFFFu) continue;  // right half of a wide character
+        if (cell.chars[0] == 0) {
+            text += ' ';
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+            appendUtf8(text, cell.chars[i]);
+    }
+    return text;
+}
+
+char32_t VirtualTerminal::character(int row, int column) const {
+    return cellAt(row, column).chars[0];
+}
+
+int VirtualTerminal::width(int row, int column) const { return cellAt(row, column).width; }
+
+CellColour VirtualTerminal::foreground(int row, int column) const {
+    return colourOf(cellAt(row, column).fg, false);
+}
+
+CellColour VirtualTerminal::background(int row, int column) const {
+    return colourOf(cellAt(row, column).bg, true);
+}
+
+int VirtualTerminal::cursorRow() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row + 1;
+}
+
+int VirtualTerminal::cursorColumn() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col + 1;
+}
+
+// ---- ExitStatus --------------------------------------------------------------
+
+bool ExitStatus::exited() const { return WIFEXITED(raw); }
+int ExitStatus::code() const { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+bool ExitStatus::killedBy(int signal) const { return WIFSIGNALED(raw) && WTERMSIG(raw) == signal; }
+
+std::string ExitStatus::describe() const {
+    std::ostringstream text;
+    if (WIFEXITED(raw)) {
+        text << "exited with status " << WEXITSTATUS(raw);
+    } else if (WIFSIGNALED(raw)) {
+        text << "killed by signal " << WTERMSIG(raw) << " (" << strsignal(WTERMSIG(raw)) << ")";
+    } else {
+        text << "wait status " << raw;
+    }
+    return text.str();
+}
+
+// ---- PtyProgram --------------------------------------------------------------
+
+PtyProgram::PtyProgram(const PtyOptions& options)
+    : terminal_(options.rows, options.columns, [this](std::string_view answer) { send(answer); }) {
+    const ExecArguments exec(options.program.empty() ? programPath() : options.program,
+                             options.arguments, options.environment, options.workingDirectory);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    const pid_t shell = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (shell == 0) {
+        ::close(report[0]);
+        runStandInShell(exec, options.workingDirectory, report[1]);
+    }
+    ::close(report[1]);
+    if (shell < 0) {
+        ::close(report[0]);
+        return;
+    }
+    shellPid_ = shell;
+    pollfd ready{report[0], POLLIN, 0};
+    pid_t job = -1;
+    if (::poll(&ready, 1, static_cast<int>(defaultWait.count())) == 1 &&
+        ::read(report[0], &job, sizeof job) == static_cast<ssize_t>(sizeof job)) {
+        programPid_ = job;
+    }
+    ::close(report[0]);
+}
+
+PtyProgram::~PtyProgram() {
+    if (shellPid_ > 0 && !exit_) {
+        if (programPid_ > 0) ::kill(-programPid_, SIGKILL);
+        ::kill(shellPid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(shellPid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (master_ >= 0) ::close(master_);
+}
+
+bool PtyProgram::pump(std::chrono::milliseconds timeout) {
+    if (outputEnded_ || master_ < 0) return false;
+    pollfd ready{master_, POLLIN, 0};
+    const int r = ::poll(&ready, 1, static_cast<int>(timeout.count()));
+    if (r <= 0) return true;
+    char buffer[65536];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+        output_.append(buffer, static_cast<std::size_t>(n));
+        terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    outputEnded_ = true;  // EIO: every copy of the terminal's other side is closed
+    return false;
+}
+
+bool PtyProgram::waitFor(const std::function<bool()>& predicate,
+                         std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (predicate()) return true;
+        if (outputEnded_ || Clock::now() >= deadline) return false;
+        // Short slices, so conditions that are not about output (modes, process state) are seen
+        // too.
+        pump(std::min<std::chrono::milliseconds>(std::chrono::milliseconds(remainingMs(deadline)),
+                                                 20ms));
+    }
+}
+
+bool PtyProgram::waitForText(int row, std::string_view text, std::chrono::milliseconds timeout) {
+    return waitFor([&] { return terminal_.rowText(row).find(text) != std::string::npos; }, timeout);
+}
+
+bool PtyProgram::waitForRawMode(std::chrono::milliseconds timeout) {
+    return waitFor(
+        [&] {
+            const termios t = modes();
+            return (t.c_lflag & (ICANON | ECHO)) == 0;
+        },
+        timeout);
+}
+
+void PtyProgram::settle(std::chrono::milliseconds quiet) {
+    for (;;) {
+        const std::size_t before = output_.size();
+        if (!pump(quiet) || output_.size() == before) return;
+    }
+}
+
+void PtyProgram::send(std::string_view bytes) {
+    if (master_ >= 0) writeAll(master_, bytes);
+}
+
+void PtyProgram::resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &size);
+    terminal_.resize(rows, columns);
+}
+
+void PtyProgram::signal(int signal) {
+    if (programPid_ > 0) ::kill(programPid_, signal);
+}
+
+bool PtyProgram::waitForStopped(std::chrono::milliseconds timeout) {
+    const std::string statPath = "/proc/" + std::to_string(programPid_) + "/stat";
+    return waitFor(
+        [&] {
+            std::ifstream stat(statPath);
+            std::string text((std::istreambuf_iterator<char>(stat)),
+                             std::istreambuf_iterator<char>());
+            const std::size_t close = text.rfind(')');
+            return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+        },
+        timeout);
+}
+
+std::optional<ExitStatus> PtyProgram::waitForExit(std::chrono::milliseconds timeout) {
+    if (exit_) return exit_;
+    if (shellPid_ <= 0) return std::nullopt;
+    const auto deadline = Clock::now() + timeout;
+    while (!outputEnded_ && Clock::now() < deadline)
+        pump(std::chrono::milliseconds(remainingMs(deadline)));
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(shellPid_, &status, WNOHANG);
+        if (r == shellPid_) {
+            exit_ = ExitStatus{status};
+            return exit_;
+        }
+        if ((r < 0 && errno != EINTR) || Clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+termios PtyProgram::modes() const {
+    termios t{};
+    ::tcgetattr(master_, &t);
+    return t;
+}
+
+// ---- runWithoutTerminal ------------------------------------------------------
+
+PlainRun runWithoutTerminal(const std::string& workingDirectory, StandardInput input,
+                            const std::vector<std::string>& arguments) {
+    const ExecArguments exec(programPath(), arguments, {}, workingDirectory);
+    PlainRun run;
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return run;
+    int ptyMaster = -1;
+    int ptySlave = -1;
+    if (input == StandardInput::terminal &&
+        ::openpty(&ptyMaster, &ptySlave, nullptr, nullptr, nullptr) != 0) {
+        return run;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = input == StandardInput::terminal ? ptySlave : ::open("/dev/null", O_RDONLY);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        if (::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
+        ::execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    if (ptySlave >= 0) ::close(ptySlave);
+    if (!readPipes(out[0], run.standardOutput, err[0], run.standardError,
+                   Clock::now() + defaultWait)) {
+        ::kill(child, SIGKILL);
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (ptyMaster >= 0) ::close(ptyMaster);
+    run.status = ExitStatus{status};
+    return run;
+}
+
+}  // namespace orvantix::test
