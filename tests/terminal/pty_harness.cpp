@@ -95,9 +95,9 @@ struct ExecArguments {
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
             if (const char* value = std::getenv(name)) variables.emplace_back(name, value);
         }
-        for (const auto& [name, value] : extra) {
-            std::erase_if(variables, [&](const auto& v) { return v.first == name; });
-            variables.emplace_back(name, value);
+        for (const auto& variable : extra) {
+            std::erase_if(variables, [&](const auto& v) { return v.first == variable.first; });
+            variables.push_back(variable);
         }
         for (const auto& [name, value] : variables)
             environmentStorage.push_back(name + "=" + value);
