@@ -152,10 +152,11 @@ void showRanShort(ConsoleScreen& screen) {
 // meanwhile end the closing pause and then reach the browser.
 void runConversion(ProgramState& state, OutputFormat format, const BitmapInfo& info) {
     ConsoleScreen& screen = state.screen;
-    ByteReader notOpen;
+    // The header check has accepted the file, so it is open; a reader never
+    // positioned would deliver black pixels rather than read anything.
     ByteReader* bitmap = state.files.reader(state.bitmapFileNumber);
     PixelReader pixels;
-    pixels.skipToPixels(bitmap != nullptr ? *bitmap : notOpen, info);
+    if (bitmap != nullptr) pixels.skipToPixels(*bitmap, info);
 
     drawConversionScreen(state, format);
     screen.setColor(colours::lightRed, colours::black);
