@@ -1,0 +1,257 @@
+// The command line: --help and --version answer on standard output without a
+// terminal and without touching one, every other argument is refused with
+// status 2, and the help agrees with the manual page and with the program.
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_harness.h"
+#include "shell/title_banner.h"
+#include "support/temp_directory.h"
+#include "writers/data_file_writer.h"
+
+namespace orvantix::test {
+namespace {
+
+PlainRun runWith(const std::vector<std::string>& arguments,
+                 StandardInput input = StandardInput::nullDevice) {
+    const TemporaryDirectory directory;
+    PlainRun run = runWithoutTerminal(directory.path(), input, arguments);
+    EXPECT_TRUE(entryNames(directory.path()).empty()) << "the program made a file";
+    return run;
+}
+
+std::string helpText() { return runWith({"--help"}).standardOutput; }
+
+std::string sourceFile(const std::string& relativePath) {
+    std::ifstream in(std::string(ORVANTIX_SOURCE_DIR) + "/" + relativePath);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The lines of the help from the one that starts with heading up to the next
+// line that starts at column 1.
+std::vector<std::string> helpSection(const std::string& help, const std::string& heading) {
+    std::vector<std::string> section;
+    bool inside = false;
+    for (const std::string& line : linesOf(help)) {
+        if (inside && !line.empty() && line[0] != ' ') break;
+        if (line.starts_with(heading)) inside = true;
+        if (inside) section.push_back(line);
+    }
+    return section;
+}
+
+// The .It items of the manual page between the section header .Sh name and the next one.
+std::vector<std::string> manualItems(const std::string& page, const std::string& name) {
+    std::vector<std::string> items;
+    bool inside = false;
+    for (const std::string& line : linesOf(page)) {
+        if (line.starts_with(".Sh ")) inside = line == ".Sh " + name;
+        if (inside && line.starts_with(".It ")) items.push_back(line.substr(4));
+    }
+    return items;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& needle) {
+    for (const std::string& line : lines)
+        if (line.find(needle) != std::string::npos) return true;
+    return false;
+}
+
+TEST(CommandLine, HelpPrintsTheUsageOnStandardOutputWithOrWithoutATerminalAsInput) {
+    for (const StandardInput input : {StandardInput::nullDevice, StandardInput::terminal}) {
+        SCOPED_TRACE(input == StandardInput::nullDevice ? "input from /dev/null"
+                                                        : "input from a terminal");
+        const PlainRun run = runWith({"--help"}, input);
+        EXPECT_EQ(run.status.code(), 0) << run.status.describe();
+        EXPECT_EQ(run.standardError, "");
+        EXPECT_TRUE(run.standardOutput.starts_with("Usage: orvantix\n")) << run.standardOutput;
+        EXPECT_NE(run.standardOutput.find("man orvantix"), std::string::npos);
+        EXPECT_EQ(run.standardOutput.find('\x1b'), std::string::npos) << "no control sequence";
+        for (const std::string& line : linesOf(run.standardOutput))
+            EXPECT_LE(line.size(), 79u) << "fits an 80-column terminal: '" << line << "'";
+    }
+}
+
+// The version comes from the project's version, and the banner on every screen
+// shows its first two numbers.
+TEST(CommandLine, VersionIsTheProjectsAndMatchesTheBanner) {
+    const PlainRun run = runWith({"--version"});
+    EXPECT_EQ(run.status.code(), 0) << run.status.describe();
+    EXPECT_EQ(run.standardError, "");
+    std::smatch project;
+    const std::string cmake = sourceFile("CMakeLists.txt");
+    ASSERT_TRUE(std::regex_search(cmake, project,
+                                  std::regex(R"(project\(orvantix VERSION ((\d+\.\d+)\.\d+))")));
+    EXPECT_EQ(run.standardOutput, "orvantix " + project[1].str() + "\n");
+    EXPECT_TRUE(titleBanner.starts_with("== ORVANTIX V" + project[2].str() + " ")) << titleBanner;
+}
+
+TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusTwoAndPointsToHelp) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string named;  // as the message shows it
+    };
+    const Case cases[] = {
+        {{"--colour"}, "--colour"},
+        {{"-h"}, "-h"},
+        {{"--HELP"}, "--HELP"},
+        {{"--help="}, "--help="},
+        {{""}, ""},
+        {{"picture.bmp"}, "picture.bmp"},
+        {{"--help", "extra"}, "extra"},
+        {{"--version", "--help"}, "--help"},
+        {{"x", "--help"}, "x"},
+        {{"a\x1b[2J\nb\x7f"}, "a\\x1B[2J\\x0Ab\\x7F"},
+        {{"bild\xc3\xa4.bmp"}, "bild\xc3\xa4.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        for (const StandardInput input : {StandardInput::nullDevice, StandardInput::terminal}) {
+            const PlainRun run = runWith(c.arguments, input);
+            EXPECT_EQ(run.status.code(), 2) << run.status.describe();
+            EXPECT_EQ(run.standardError,
+                      "orvantix: unexpected argument '" + c.named + "' (see 'orvantix --help')\n");
+            EXPECT_EQ(run.standardOutput, "");
+        }
+    }
+}
+
+// A help text that cannot be written (here to a full disk) is an error, not a
+// silent success.
+TEST(CommandLine, HelpThatCannotBeWrittenIsReportedWithStatusTwo) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
+    const TemporaryDirectory directory;
+    PtyOptions options;
+    options.workingDirectory = directory.path();
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "exec \"$0\" --help >/dev/full", programPath()};
+    PtyProgram program(options);
+    ASSERT_TRUE(program.started());
+    const auto status = program.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code(), 2) << status->describe();
+    EXPECT_NE(program.output().find("orvantix: cannot write to standard output: "),
+              std::string::npos)
+        << program.output();
+}
+
+// In a terminal, --help writes its text and nothing else: no control sequence,
+// and the terminal's modes stay as a fresh terminal has them.
+TEST(CommandLine, HelpInATerminalLeavesItsModesAsTheyWere) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios fresh{};
+    ASSERT_EQ(::tcgetattr(slave, &fresh), 0);
+    ::close(slave);
+    ::close(master);
+    ASSERT_TRUE(fresh.c_lflag & ICANON);
+    ASSERT_TRUE(fresh.c_lflag & ECHO);
+
+    const TemporaryDirectory directory;
+    PtyOptions options;
+    options.workingDirectory = directory.path();
+    options.arguments = {"--help"};
+    PtyProgram program(options);
+    ASSERT_TRUE(program.started());
+    const auto status = program.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code(), 0) << status->describe();
+
+    const termios after = program.modes();
+    EXPECT_EQ(after.c_lflag, fresh.c_lflag);
+    EXPECT_EQ(after.c_iflag, fresh.c_iflag);
+    EXPECT_EQ(after.c_oflag, fresh.c_oflag);
+    std::string expected;
+    for (const char c : helpText()) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(program.output(), expected);
+    EXPECT_TRUE(entryNames(directory.path()).empty());
+}
+
+// Every option the help lists works, and the manual page documents exactly those.
+TEST(CommandLine, HelpListsTheOptionsTheProgramTakesAndTheManualDocuments) {
+    const std::string help = helpText();
+    const std::vector<std::string> options = helpSection(help, "Options:");
+    std::vector<std::string> listed;
+    const std::regex optionLine(R"(^  (--[a-z-]+)  )");
+    for (const std::string& line : options) {
+        std::smatch match;
+        if (std::regex_search(line, match, optionLine)) listed.push_back(match[1]);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"--help", "--version"}));
+    for (const std::string& option : listed) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(runWith({option}).status.code(), 0);
+        EXPECT_NE(help.find("orvantix " + option + "\n"), std::string::npos) << "in the usage";
+    }
+
+    const std::string page = sourceFile("docs/orvantix.1");
+    ASSERT_FALSE(page.empty()) << "docs/orvantix.1 not found";
+    std::vector<std::string> documented;
+    for (const std::string& item : manualItems(page, "DESCRIPTION"))
+        if (item.starts_with("Fl \\-")) documented.push_back("--" + item.substr(5));
+    EXPECT_EQ(documented, listed);
+}
+
+// The keys and exit statuses the manual page lists are in the help, and the
+// file names shown are the ones the writers make.
+TEST(CommandLine, HelpAgreesWithTheManualAndTheWriters) {
+    const std::string help = helpText();
+    const std::string page = sourceFile("docs/orvantix.1");
+    ASSERT_FALSE(page.empty()) << "docs/orvantix.1 not found";
+
+    const std::vector<std::string> browserKeys = helpSection(help, "Keys in the file browser:");
+    const std::vector<std::string> menuKeys = helpSection(help, "Keys in the format menu:");
+    std::vector<std::string> helpKeys;
+    for (const auto* section : {&browserKeys, &menuKeys}) {
+        for (std::size_t i = 1; i < section->size(); ++i) {
+            const std::string& line = (*section)[i];
+            helpKeys.push_back(line.substr(2, line.find("  ", 2) - 2));
+        }
+    }
+    std::vector<std::string> manualKeys = manualItems(page, "KEYS");
+    EXPECT_EQ(helpKeys, manualKeys);
+
+    const std::vector<std::string> statuses = helpSection(help, "Exit status:");
+    std::vector<std::string> helpStatuses;
+    for (const std::string& line : statuses) {
+        std::smatch match;
+        if (std::regex_search(line, match, std::regex(R"(^  (\d+)  )")))
+            helpStatuses.push_back(match[1]);
+    }
+    EXPECT_EQ(helpStatuses, manualItems(page, "EXIT STATUS"));
+    EXPECT_TRUE(contains(statuses, "SIGINT, SIGTERM, SIGHUP or SIGQUIT"));
+
+    const std::vector<std::string> formats = helpSection(help, "Formats,");
+    for (OutputFormat format = 1; format <= 3; ++format) {
+        SCOPED_TRACE(format);
+        const std::string line = "  " + std::to_string(format) + "  ";
+        const std::string file = "logo.bmp" + std::string(destinationEnding(format));
+        bool found = false;
+        for (const std::string& entry : formats)
+            found = found ||
+                    (entry.starts_with(line) && entry.find(" " + file + " ") != std::string::npos);
+        EXPECT_TRUE(found) << "no line for format " << format << " naming " << file;
+    }
+}
+
+}  // namespace
+}  // namespace orvantix::test
