@@ -1,0 +1,66 @@
+// The browser on the console model: one key's full redraw (count, list, probes,
+// status line) in directories of growing size, without a terminal.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "bench_support.h"
+#include "platform/console_codes.h"
+#include "platform/console_screen.h"
+#include "platform/scripted_device.h"
+#include "shell/file_browser.h"
+#include "shell/program_state.h"
+#include "support/program_fixture.h"
+
+namespace orvantix::bench {
+
+namespace {
+
+// Each call draws the browser once and reads the Esc that was typed for it.
+// The highlight walks down the list, so the window moves with every redraw as
+// it would under a held Down key.
+void browserRedraw(benchmark::State& state, Storage storage) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::string& directory = directoryOfBitmaps(count, storage);
+    if (!failUnless(state, ::chdir(directory.c_str()) == 0, "cannot enter " + directory)) return;
+    ScriptedDevice device;
+    ConsoleScreen screen(device);
+    ProgramState program(screen, test::fixtureTime);
+    program.bitmapFileNumber = program.files.freeFileNumber();
+    std::uint16_t highlight = 1;
+    for (auto _ : state) {
+        program.selectedIndex = highlight;
+        device.type(keys::escape);
+        benchmark::DoNotOptimize(chooseSourceFile(program));
+        highlight = static_cast<std::uint16_t>(highlight % std::min<std::size_t>(count, 1000) + 1);
+    }
+    const auto expected = static_cast<std::uint16_t>(count + 2);  // with "." and ".."
+    if (!failUnless(state, program.entryCount == expected,
+                    "counted " + std::to_string(program.entryCount) + " entries"))
+        return;
+    state.SetComplexityN(state.range(0));
+    state.SetLabel(std::to_string(program.entryCount) + " entries counted");
+}
+
+const bool registered = [] {
+    for (const Storage storage : {Storage::disk, Storage::memory}) {
+        const std::string name = "browser_redraw_console_model/" + storageName(storage);
+        benchmark::RegisterBenchmark(name.c_str(), browserRedraw, storage)
+            ->ArgName("entries")
+            ->Arg(100)
+            ->Arg(1000)
+            ->Arg(10000)
+            ->Arg(30000)
+            ->Arg(100000)
+            ->Unit(benchmark::kMillisecond)
+            ->Complexity(benchmark::oNLogN);
+    }
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace orvantix::bench
