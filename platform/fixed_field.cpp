@@ -20,11 +20,15 @@ void FixedField::assign(std::string_view text) {
     append(text);
 }
 
+// The content and the text are cut as one: bytes that complete a character the
+// content ended with (an incomplete UTF-8 sequence, so far invalid bytes of
+// their own) join it, and the count is taken afresh, so the field never holds
+// more or fewer than width characters.
 void FixedField::append(std::string_view text) {
-    const auto room = static_cast<long long>(width_ - contentLength_);
-    const std::string added = firstChars(beforeFirstNul(text), room);
-    content_ += added;
-    contentLength_ += textLength(added);
+    if (contentLength_ >= width_) return;
+    content_ = firstChars(content_ + std::string(beforeFirstNul(text)),
+                          static_cast<long long>(width_));
+    contentLength_ = textLength(content_);
 }
 
 std::string FixedField::text() const {
