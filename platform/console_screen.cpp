@@ -153,7 +153,8 @@ void ConsoleScreen::takeInKeys() {
 // A character placed in column 80 of row 25 leaves the cursor there and defers
 // the line move to the next character, print or newLine.
 void ConsoleScreen::placeCharacter(char32_t ch) {
-    ScreenCell& target = cells_[static_cast<std::size_t>((cursorRow_ - 1) * columns + (cursorColumn_ - 1))];
+    ScreenCell& target =
+        cells_[static_cast<std::size_t>((cursorRow_ - 1) * columns + (cursorColumn_ - 1))];
     target = ScreenCell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
     if (cursorColumn_ < columns) {
         ++cursorColumn_;

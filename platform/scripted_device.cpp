@@ -35,7 +35,8 @@ void ScriptedDevice::waitForKeys(int ms, bool keyRequired) {
         if (keyRequired) {
             exhausted_ = true;
             if (++exhaustedWaits_ > exhaustedWaitLimit) {
-                std::fputs("ScriptedDevice: the program keeps waiting for keys after Esc\n", stderr);
+                std::fputs("ScriptedDevice: the program keeps waiting for keys after Esc\n",
+                           stderr);
                 std::abort();
             }
             script_.push_back(TimedKey{now_ + ms, keys::escape});
