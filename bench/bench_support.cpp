@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 #include <utility>
 
+#include "platform/directory_lister.h"
 #include "support/bitmap_builder.h"
 #include "support/program_fixture.h"
 
@@ -92,6 +96,25 @@ const std::string& directoryOfBitmaps(std::size_t count, Storage storage) {
         }
     }
     return kept.scratch->path();
+}
+
+void waitUntilSettled(const std::string& directory) {
+    struct stat st {};
+    if (::stat(directory.c_str(), &st) != 0) return;
+    const auto changed = std::max(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec),
+        std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec));
+    const auto settled = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            changed + std::chrono::milliseconds(DirectoryLister::defaultSettledAfterMs + 100)));
+    std::this_thread::sleep_until(settled);
+}
+
+void touchDirectory(const std::string& directory) {
+    const std::string mark = directory + "/.bench-touch";
+    const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+    ::unlink(mark.c_str());
 }
 
 bool failUnless(benchmark::State& state, bool ok, const std::string& what) {

@@ -38,6 +38,14 @@ std::string bitmapEntryName(std::size_t i);
 // exit. Returns its absolute path.
 const std::string& directoryOfBitmaps(std::size_t count, Storage storage);
 
+// Sleeps until the directory has been unchanged for longer than the lister's
+// settling time, so its searches may use what they read before.
+void waitUntilSettled(const std::string& directory);
+
+// Changes the directory (a file made and removed again), so the next search
+// has to read it afresh, as right after a conversion wrote into it.
+void touchDirectory(const std::string& directory);
+
 // Stops the benchmark with a message when a step of its set-up failed.
 bool failUnless(benchmark::State& state, bool ok, const std::string& what);
 

@@ -21,17 +21,24 @@ namespace {
 
 // Each call draws the browser once and reads the Esc that was typed for it.
 // The highlight walks down the list, so the window moves with every redraw as
-// it would under a held Down key.
-void browserRedraw(benchmark::State& state, Storage storage) {
+// it would under a held Down key. With changed set the directory changes
+// before every redraw, which then has to read it afresh.
+void browserRedraw(benchmark::State& state, Storage storage, bool changed) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::string& directory = directoryOfBitmaps(count, storage);
     if (!failUnless(state, ::chdir(directory.c_str()) == 0, "cannot enter " + directory)) return;
+    waitUntilSettled(directory);
     ScriptedDevice device;
     ConsoleScreen screen(device);
     ProgramState program(screen, test::fixtureTime);
     program.bitmapFileNumber = program.files.freeFileNumber();
     std::uint16_t highlight = 1;
     for (auto _ : state) {
+        if (changed) {
+            state.PauseTiming();
+            touchDirectory(directory);
+            state.ResumeTiming();
+        }
         program.selectedIndex = highlight;
         device.type(keys::escape);
         benchmark::DoNotOptimize(chooseSourceFile(program));
@@ -47,16 +54,16 @@ void browserRedraw(benchmark::State& state, Storage storage) {
 
 const bool registered = [] {
     for (const Storage storage : {Storage::disk, Storage::memory}) {
-        const std::string name = "browser_redraw_console_model/" + storageName(storage);
-        benchmark::RegisterBenchmark(name.c_str(), browserRedraw, storage)
-            ->ArgName("entries")
-            ->Arg(100)
-            ->Arg(1000)
-            ->Arg(10000)
-            ->Arg(30000)
-            ->Arg(100000)
-            ->Unit(benchmark::kMillisecond)
-            ->Complexity(benchmark::oNLogN);
+        for (const bool changed : {false, true}) {
+            const std::string name = "browser_redraw_console_model/" + storageName(storage) +
+                                     (changed ? "/changed" : "/settled");
+            benchmark::RegisterBenchmark(name.c_str(), browserRedraw, storage, changed)
+                ->ArgName("entries")
+                ->RangeMultiplier(10)
+                ->Range(100, 100000)
+                ->Unit(benchmark::kMillisecond)
+                ->Complexity(benchmark::oNLogN);
+        }
     }
     return true;
 }();

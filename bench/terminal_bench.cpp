@@ -3,11 +3,13 @@
 // memory, and the bytes a conversion sends to the terminal.
 
 #include <benchmark/benchmark.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,8 +69,52 @@ bool frameFinishedAfter(const test::PtyProgram& program, std::size_t from) {
     return onlyCompleteSequences(received.substr(cellsEnd + escapes::autoWrapOn.size()));
 }
 
-bool waitForFrame(test::PtyProgram& program, std::size_t from) {
-    return program.waitFor([&] { return frameFinishedAfter(program, from); }, longWait);
+bool screenShows(const test::PtyProgram& program, std::string_view text) {
+    for (int row = 1; row <= program.screen().rows(); ++row)
+        if (program.rowText(row).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Whether the program is blocked waiting for a key: in poll on its two
+// descriptors (the wake-up pipe and the terminal). Waiting for room in the
+// terminal's output polls one descriptor and does not count.
+bool waitingForKey(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string descriptors;
+    std::string count;
+    if (!(file >> number >> descriptors >> count)) return false;
+#ifdef SYS_poll
+    const bool polling = number == SYS_poll || number == SYS_ppoll;
+#else
+    const bool polling = number == SYS_ppoll;
+#endif
+    return polling && std::stol(count, nullptr, 16) >= 2;
+}
+
+// Reads what the program sends after output offset from until it has drawn a
+// frame that shows what is expected and waits for a key with nothing more on
+// the way, and returns when its last byte came. During long work the program
+// also shows frames that are not finished yet; only the last one before the
+// wait counts.
+std::optional<Clock::time_point> finishedFrame(test::PtyProgram& program, std::size_t from,
+                                               const std::function<bool()>& expected = {}) {
+    std::size_t seen = program.output().size();
+    Clock::time_point lastByte = Clock::now();
+    const bool finished = program.waitFor(
+        [&] {
+            const std::size_t size = program.output().size();
+            if (size != seen) {
+                seen = size;
+                lastByte = Clock::now();
+                return false;
+            }
+            return size > from && frameFinishedAfter(program, from) && (!expected || expected()) &&
+                   waitingForKey(program.pid());
+        },
+        longWait);
+    if (!finished) return std::nullopt;
+    return lastByte;
 }
 
 // The largest resident size the program has had so far, in KiB; 0 when unknown.
@@ -80,21 +126,17 @@ long peakResidentKiB(pid_t pid) {
     return 0;
 }
 
-bool screenShows(const test::PtyProgram& program, std::string_view text) {
-    for (int row = 1; row <= program.screen().rows(); ++row)
-        if (program.rowText(row).find(text) != std::string::npos) return true;
-    return false;
-}
-
 test::PtyOptions optionsIn(const std::string& directory) {
     test::PtyOptions options;
     options.workingDirectory = directory;
     return options;
 }
 
+// In the largest directories the 16-bit entry count wraps and the list runs
+// past the screen, so only a finished frame is asked for here.
 bool startedBrowser(test::PtyProgram& program) {
-    return program.started() && program.waitForText(1, bannerStart, longWait) &&
-           program.waitForRawMode(longWait) && waitForFrame(program, 0);
+    return program.started() && program.waitForRawMode(longWait) &&
+           finishedFrame(program, 0).has_value();
 }
 
 void endProgram(test::PtyProgram& program) {
@@ -112,13 +154,12 @@ void startToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         test::PtyProgram program(optionsIn(directory));
-        const bool shown = program.started() && waitForFrame(program, 0);
-        const auto shownAt = Clock::now();
-        if (!failUnless(state, shown && program.rowText(1).find(bannerStart) != std::string::npos,
+        const auto shownAt = program.started() ? finishedFrame(program, 0) : std::nullopt;
+        if (!failUnless(state, shownAt && program.rowText(1).find(bannerStart) != std::string::npos,
                         "no first frame"))
             break;
         firstFrameBytes = program.output().size();
-        samples.push_back(millisecondsBetween(start, shownAt));
+        samples.push_back(millisecondsBetween(start, *shownAt));
         state.SetIterationTime(samples.back() / 1000.0);
         state.PauseTiming();
         (void)program.waitForRawMode(longWait);
@@ -131,23 +172,25 @@ void startToFirstFrame(benchmark::State& state) {
 }
 
 // Down walks the highlight through the list; each sample runs from writing
-// the key to the last byte of the frame it causes.
-void keyToFrame(benchmark::State& state) {
+// the key to the last byte of the frame it causes. With changed set the
+// directory changes before every key, so each redraw has to read it afresh.
+void keyToFrame(benchmark::State& state, bool changed) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::string& directory = directoryOfBitmaps(count, Storage::disk);
+    waitUntilSettled(directory);
     test::PtyProgram program(optionsIn(directory));
     if (!failUnless(state, startedBrowser(program), "the browser did not come up")) return;
     std::vector<double> samples;
     std::size_t frameBytes = 0;
     for (auto _ : state) {
+        if (changed) touchDirectory(directory);
         const std::size_t before = program.output().size();
         const auto sent = Clock::now();
         program.send(keyDown);
-        const bool shown = waitForFrame(program, before);
-        const auto shownAt = Clock::now();
-        if (!failUnless(state, shown, "no frame after Down")) break;
+        const auto shownAt = finishedFrame(program, before);
+        if (!failUnless(state, shownAt.has_value(), "no frame after Down")) break;
         frameBytes += program.output().size() - before;
-        samples.push_back(millisecondsBetween(sent, shownAt));
+        samples.push_back(millisecondsBetween(sent, *shownAt));
         state.SetIterationTime(samples.back() / 1000.0);
     }
     state.counters["median_ms"] = median(samples);
@@ -175,23 +218,22 @@ void conversionTraffic(benchmark::State& state) {
     std::vector<double> byteSamples;
     std::vector<double> frameSamples;
     for (auto _ : state) {
+        const std::size_t browserEnd = program.output().size();
         program.send(keyEnter);
-        const bool menuShown = program.waitFor(
-            [&] { return screenShows(program, menuPrompt) && frameFinishedAfter(program, 0); },
-            longWait);
-        if (!failUnless(state, menuShown, "no menu")) break;
-        program.settle(20ms);
+        if (!failUnless(
+                state,
+                finishedFrame(program, browserEnd, [&] { return screenShows(program, menuPrompt); })
+                    .has_value(),
+                "no menu"))
+            break;
         const std::size_t before = program.output().size();
         const auto sent = Clock::now();
         program.send(std::string(1, format));
-        const bool done = program.waitFor(
-            [&] {
-                return program.rowText(18).find(bytesWritten) != std::string::npos &&
-                       frameFinishedAfter(program, before);
-            },
-            longWait);
-        const auto doneAt = Clock::now();
-        if (!failUnless(state, done, "no result screen; row 16 is '" + program.rowText(16) + "'"))
+        const auto doneAt = finishedFrame(program, before, [&] {
+            return program.rowText(18).find(bytesWritten) != std::string::npos;
+        });
+        if (!failUnless(state, doneAt.has_value(),
+                        "no result screen; row 16 is '" + program.rowText(16) + "'"))
             break;
         const std::string_view sentToTerminal = std::string_view(program.output()).substr(before);
         byteSamples.push_back(static_cast<double>(sentToTerminal.size()));
@@ -200,22 +242,19 @@ void conversionTraffic(benchmark::State& state) {
              at != std::string_view::npos; at = sentToTerminal.find(escapes::autoWrapOn, at + 1))
             ++frames;
         frameSamples.push_back(static_cast<double>(frames));
-        state.SetIterationTime(millisecondsBetween(sent, doneAt) / 1000.0);
+        state.SetIterationTime(millisecondsBetween(sent, *doneAt) / 1000.0);
         // Ends the closing pause and waits for the browser.
         const std::size_t resultEnd = program.output().size();
         program.send(keyIgnored);
-        if (!failUnless(state,
-                        program.waitForText(2, "Choose sourcefile", longWait) &&
-                            waitForFrame(program, resultEnd),
-                        "no browser after the result"))
-            break;
+        const auto browserShown = finishedFrame(program, resultEnd, [&] {
+            return program.rowText(2).find("Choose sourcefile") != std::string::npos;
+        });
+        if (!failUnless(state, browserShown.has_value(), "no browser after the result")) break;
     }
     state.counters["median_bytes"] = median(byteSamples);
     state.counters["median_frames"] = median(frameSamples);
     endProgram(program);
 }
-
-}  // namespace
 
 BENCHMARK(startToFirstFrame)
     ->ArgName("entries")
@@ -225,19 +264,27 @@ BENCHMARK(startToFirstFrame)
     ->Iterations(30)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(keyToFrame)
-    ->ArgName("entries")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(40)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+const bool keyToFrameRegistered = [] {
+    for (const bool changed : {false, true}) {
+        benchmark::RegisterBenchmark(changed ? "keyToFrame/changed" : "keyToFrame/settled",
+                                     keyToFrame, changed)
+            ->ArgName("entries")
+            ->Arg(1000)
+            ->Arg(10000)
+            ->Arg(100000)
+            ->Iterations(40)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 BENCHMARK(conversionTraffic)
     ->ArgName("format")
     ->DenseRange(1, 3)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
 
 }  // namespace orvantix::bench

@@ -10,6 +10,7 @@
 // ties by bytes. A directory that cannot be read yields nothing at all.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,16 +27,57 @@ constexpr unsigned archive = 32;
 constexpr unsigned device = 64;
 }  // namespace attributes
 
+// A search reads the directory once and keeps what it read: a later search
+// of the same directory uses it again as long as the directory's identity,
+// modification and change times are as they were, and the directory had been
+// unchanged for settledAfterMs when it was read (a change within the same
+// timestamp tick could otherwise go unseen). A directory that changed more
+// recently is read afresh by every search.
 class DirectoryLister {
 public:
+    // Longer than the timestamp step of any common file system (2 s on FAT).
+    static constexpr std::int64_t defaultSettledAfterMs = 3000;
+
+    explicit DirectoryLister(std::int64_t settledAfterMs = defaultSettledAfterMs)
+        : settledAfterMs_(settledAfterMs) {}
+
     // Starts a new search of the current directory (closing an open one) and
     // returns its first qualifying name; "" when none does.
     std::string firstEntry(const std::string& pattern, unsigned mask);
+    // Starts a new search like firstEntry, but over the entries that the last
+    // reading of the directory gave, without reading it again, so that several
+    // searches see one and the same moment of it. Links and read-only flags
+    // are still looked up anew. Works as firstEntry when the current directory
+    // is not the one last read.
+    std::string firstEntryOfLastReading(const std::string& pattern, unsigned mask);
     // The next qualifying name; "" when none is left or no search is open.
     std::string nextEntry();
 
+    // One entry as the directory was read: its kind is certain, except for a
+    // link, which is followed afresh at every search.
+    struct Entry {
+        std::string name;
+        std::uint8_t kind = 0;
+    };
+    // The entries of one reading, "." and ".." first where they are listed,
+    // the rest sorted, and what tells whether the directory is still the same.
+    struct Snapshot {
+        bool valid = false;
+        bool settled = false;  // unchanged for settledAfterMs when it was read
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t modifiedNs = 0;
+        std::int64_t changedNs = 0;
+        bool atRoot = false;
+        std::vector<Entry> entries;
+    };
+
 private:
-    std::vector<std::string> names_;
+    std::string startSearch(int dirFd, const std::string& pattern, unsigned mask);
+
+    std::int64_t settledAfterMs_;
+    Snapshot snapshot_;
+    std::vector<std::uint32_t> matches_;  // the open search: indexes into the snapshot
     std::size_t next_ = 0;
     bool open_ = false;
 };

@@ -49,13 +49,16 @@ bool inListWindow(std::uint16_t position, std::uint16_t selectedIndex, std::uint
     return (p >= s && p < s + windowRows) || (p + windowRows > count && s + windowRows > count);
 }
 
+// The count pass reads the directory; the searches after it, up to the end of
+// the list, go over that same reading, so the count and the rows drawn always
+// agree and a large directory is read once per redraw.
 std::uint16_t countEntries(DirectoryLister& lister) {
     std::uint16_t count = 0;
     for (auto name = lister.firstEntry(std::string(directoryPattern), directoryMask); !name.empty();
          name = lister.nextEntry())
         ++count;
-    for (auto name = lister.firstEntry(std::string(bitmapPattern), bitmapMask); !name.empty();
-         name = lister.nextEntry())
+    for (auto name = lister.firstEntryOfLastReading(std::string(bitmapPattern), bitmapMask);
+         !name.empty(); name = lister.nextEntry())
         ++count;
     return count;
 }
@@ -135,23 +138,25 @@ void fillFileNameField(FixedField& field, const std::string& name) {
 }
 
 // Lists directories, then bitmap files, drawing the rows inside the window and
-// probing only the files it draws.
+// probing only the files it draws; the name field is filled only for those,
+// as no other row shows it.
 void drawList(ProgramState& state) {
     state.screen.setColor(colours::white, colours::blue);
     std::uint16_t position = 0;
-    for (auto name = state.lister.firstEntry(std::string(directoryPattern), directoryMask);
+    for (auto name =
+             state.lister.firstEntryOfLastReading(std::string(directoryPattern), directoryMask);
          !name.empty(); name = state.lister.nextEntry()) {
         ++position;
         if (inListWindow(position, state.selectedIndex, state.entryCount))
             drawDirectoryRow(state, name, position == state.selectedIndex);
     }
     FixedField nameField(fileNameFieldWidth);
-    for (auto name = state.lister.firstEntry(std::string(bitmapPattern), bitmapMask); !name.empty();
-         name = state.lister.nextEntry()) {
+    for (auto name = state.lister.firstEntryOfLastReading(std::string(bitmapPattern), bitmapMask);
+         !name.empty(); name = state.lister.nextEntry()) {
         ++position;
+        if (!inListWindow(position, state.selectedIndex, state.entryCount)) continue;
         fillFileNameField(nameField, name);
-        if (inListWindow(position, state.selectedIndex, state.entryCount))
-            drawFileRow(state, name, nameField, position == state.selectedIndex);
+        drawFileRow(state, name, nameField, position == state.selectedIndex);
     }
 }
 

@@ -1,0 +1,256 @@
+// The lister keeps what it read of a directory and uses it again while the
+// directory is unchanged: every change must still show in the next search,
+// whether it came at once or after the directory had settled, and what a link
+// leads to or whether a file is read-only is looked at anew each time.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/directory_lister.h"
+#include "support/temp_directory.h"
+
+namespace orvantix {
+namespace {
+
+using test::TemporaryDirectory;
+using test::writeFile;
+using namespace std::chrono_literals;
+
+std::vector<std::string> search(DirectoryLister& lister, const std::string& pattern,
+                                unsigned mask) {
+    std::vector<std::string> names;
+    for (std::string name = lister.firstEntry(pattern, mask); !name.empty();
+         name = lister.nextEntry())
+        names.push_back(name);
+    return names;
+}
+
+// Both of the program's searches, directories first, as the browser lists them.
+std::vector<std::string> browserList(DirectoryLister& lister) {
+    std::vector<std::string> names = search(lister, "*", 16);
+    const std::vector<std::string> files = search(lister, "*.bmp", 39);
+    names.insert(names.end(), files.begin(), files.end());
+    return names;
+}
+
+// A lister that trusts what it read once the directory has been unchanged for
+// 20 ms, and a wait that makes sure the directory has: the snapshot taken
+// next is kept, so the search after a change goes through the check.
+constexpr std::int64_t shortSettling = 20;
+void letDirectorySettle() { std::this_thread::sleep_for(60ms); }
+
+struct ChangeCase {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> expected;
+};
+
+TEST(DirectorySnapshot, EveryChangeShowsInTheNextSearchOfASettledDirectory) {
+    const std::vector<ChangeCase> cases = {
+        {"a file added",
+         [] { ASSERT_TRUE(writeFile("c.bmp", "BM")); },
+         {".", "..", "sub", "a.bmp", "b.bmp", "c.bmp"}},
+        {"a file removed", [] { ASSERT_EQ(::unlink("a.bmp"), 0); }, {".", "..", "sub", "b.bmp"}},
+        {"a file renamed",
+         [] { ASSERT_EQ(::rename("a.bmp", "z.bmp"), 0); },
+         {".", "..", "sub", "b.bmp", "z.bmp"}},
+        {"a file replaced by a directory of its name",
+         [] {
+             ASSERT_EQ(::unlink("b.bmp"), 0);
+             ASSERT_EQ(::mkdir("b.bmp", 0755), 0);
+         },
+         {".", "..", "b.bmp", "sub", "a.bmp"}},
+        {"a sub-directory removed",
+         [] { ASSERT_EQ(::rmdir("sub"), 0); },
+         {".", "..", "a.bmp", "b.bmp"}},
+        {"a sub-directory hidden by a rename",
+         [] { ASSERT_EQ(::rename("sub", ".sub"), 0); },
+         {".", "..", "a.bmp", "b.bmp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemporaryDirectory dir;
+        ASSERT_EQ(::mkdir("sub", 0755), 0);
+        ASSERT_TRUE(writeFile("a.bmp", "BM"));
+        ASSERT_TRUE(writeFile("b.bmp", "BM"));
+        letDirectorySettle();
+        DirectoryLister lister(shortSettling);
+        ASSERT_EQ(browserList(lister),
+                  (std::vector<std::string>{".", "..", "sub", "a.bmp", "b.bmp"}));
+        ASSERT_EQ(browserList(lister),
+                  (std::vector<std::string>{".", "..", "sub", "a.bmp", "b.bmp"}));
+        c.change();
+        EXPECT_EQ(browserList(lister), c.expected);
+        DirectoryLister fresh;
+        EXPECT_EQ(browserList(fresh), c.expected) << "a lister that never read it agrees";
+    }
+}
+
+// Changes made at once after a search, within the same timestamp tick of the
+// directory, are seen too: such a directory is read afresh every time.
+TEST(DirectorySnapshot, ChangesRightAfterASearchShowInTheNextOne) {
+    const TemporaryDirectory dir;
+    DirectoryLister lister;
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
+    for (int i = 0; i < 50; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%d.bmp", 100 + i);
+        ASSERT_TRUE(writeFile(name, "BM"));
+        const std::vector<std::string> names = browserList(lister);
+        ASSERT_EQ(names.size(), 3u + static_cast<std::size_t>(i)) << "after adding " << name;
+        EXPECT_EQ(names.back(), std::string(name));
+    }
+    ASSERT_EQ(::unlink("p149.bmp"), 0);
+    EXPECT_EQ(browserList(lister).back(), "p148.bmp");
+}
+
+TEST(DirectorySnapshot, ALinkIsFollowedAtEverySearch) {
+    const TemporaryDirectory dir;
+    ASSERT_EQ(::mkdir("other", 0755), 0);
+    ASSERT_TRUE(writeFile("other/target", "BM"));
+    ASSERT_EQ(::mkdir("here", 0755), 0);
+    ASSERT_EQ(::symlink("../other/target", "here/l.bmp"), 0);
+    changeDirectory("here");
+    letDirectorySettle();
+    DirectoryLister lister(shortSettling);
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "l.bmp"}));
+    EXPECT_EQ(search(lister, "*.bmp", 39), (std::vector<std::string>{"l.bmp"}));
+    // Only the target changes; the listed directory keeps its times.
+    ASSERT_EQ(::unlink("../other/target"), 0);
+    ASSERT_EQ(::mkdir("../other/target", 0755), 0);
+    EXPECT_EQ(search(lister, "*", 16), (std::vector<std::string>{".", "..", "l.bmp"}));
+    EXPECT_EQ(search(lister, "*.bmp", 39), (std::vector<std::string>{}));
+    ASSERT_EQ(::rmdir("../other/target"), 0);
+    EXPECT_EQ(search(lister, "*", 16), (std::vector<std::string>{".", ".."}));
+    EXPECT_EQ(search(lister, "*.bmp", 64), (std::vector<std::string>{"l.bmp"})) << "dangling";
+}
+
+TEST(DirectorySnapshot, ReadOnlyIsLookedUpAtEverySearch) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("a.bmp", "BM"));
+    ASSERT_TRUE(writeFile("b.bmp", "BM"));
+    letDirectorySettle();
+    DirectoryLister lister(shortSettling);
+    // Mask 0 allows archived files that are not read-only.
+    EXPECT_EQ(search(lister, "*.bmp", 0), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    ASSERT_EQ(::chmod("a.bmp", 0444), 0);
+    EXPECT_EQ(search(lister, "*.bmp", 0), (std::vector<std::string>{"b.bmp"}));
+    EXPECT_EQ(search(lister, "*.bmp", 1), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    ASSERT_EQ(::chmod("a.bmp", 0644), 0);
+    EXPECT_EQ(search(lister, "*.bmp", 0), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+}
+
+TEST(DirectorySnapshot, AnotherDirectoryIsNeverTakenForTheOneReadBefore) {
+    const TemporaryDirectory dir;
+    for (const char* sub : {"left", "right"}) ASSERT_EQ(::mkdir(sub, 0755), 0);
+    ASSERT_TRUE(writeFile("left/l.bmp", "BM"));
+    ASSERT_TRUE(writeFile("right/r.bmp", "BM"));
+    letDirectorySettle();
+    DirectoryLister lister(shortSettling);
+    changeDirectory("left");
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "l.bmp"}));
+    changeDirectory("../right");
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "r.bmp"}));
+    changeDirectory("/");
+    for (const auto& name : search(lister, "*", 16)) EXPECT_TRUE(name != "." && name != "..");
+    changeDirectory(dir.path() + "/left");
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "l.bmp"}));
+}
+
+TEST(DirectorySnapshot, ASettledDirectoryThatGoesListsNothing) {
+    const TemporaryDirectory dir;
+    ASSERT_EQ(::mkdir("doomed", 0755), 0);
+    changeDirectory("doomed");
+    letDirectorySettle();
+    DirectoryLister lister(shortSettling);
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
+    ASSERT_EQ(::rmdir((dir.path() + "/doomed").c_str()), 0);
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{}));
+}
+
+TEST(DirectorySnapshot, ASettledDirectoryMadeUnreadableListsNothing) {
+    if (test::ignoresPermissions()) GTEST_SKIP() << "running with permission to read any directory";
+    const TemporaryDirectory dir;
+    ASSERT_EQ(::mkdir("closing", 0755), 0);
+    ASSERT_TRUE(writeFile("closing/a.bmp", "BM"));
+    changeDirectory("closing");
+    letDirectorySettle();
+    DirectoryLister lister(shortSettling);
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "a.bmp"}));
+    ASSERT_EQ(::chmod(".", 0300), 0);
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{}));
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "a.bmp"}));
+}
+
+// Several searches of one redraw go over one reading: they agree with each
+// other even when the directory changes between them, and the next reading
+// shows the change.
+TEST(DirectorySnapshot, SearchesOfTheLastReadingShowOneMomentOfTheDirectory) {
+    const TemporaryDirectory dir;
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    ASSERT_TRUE(writeFile("a.bmp", "BM"));
+    DirectoryLister lister;
+    EXPECT_EQ(search(lister, "*", 16), (std::vector<std::string>{".", "..", "sub"}));
+    ASSERT_TRUE(writeFile("b.bmp", "BM"));
+    ASSERT_EQ(::rmdir("sub"), 0);
+    std::vector<std::string> again;
+    for (std::string name = lister.firstEntryOfLastReading("*", 16); !name.empty();
+         name = lister.nextEntry())
+        again.push_back(name);
+    for (std::string name = lister.firstEntryOfLastReading("*.bmp", 39); !name.empty();
+         name = lister.nextEntry())
+        again.push_back(name);
+    EXPECT_EQ(again, (std::vector<std::string>{".", "..", "sub", "a.bmp"}));
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "a.bmp", "b.bmp"}));
+}
+
+TEST(DirectorySnapshot, TheLastReadingIsNotTakenForAnotherDirectory) {
+    const TemporaryDirectory dir;
+    ASSERT_EQ(::mkdir("inner", 0755), 0);
+    ASSERT_TRUE(writeFile("inner/i.bmp", "BM"));
+    ASSERT_TRUE(writeFile("o.bmp", "BM"));
+    DirectoryLister lister;
+    EXPECT_EQ(search(lister, "*.bmp", 39), (std::vector<std::string>{"o.bmp"}));
+    changeDirectory("inner");
+    EXPECT_EQ(lister.firstEntryOfLastReading("*.bmp", 39), "i.bmp");
+    EXPECT_EQ(lister.nextEntry(), "");
+    DirectoryLister fresh;
+    EXPECT_EQ(fresh.firstEntryOfLastReading("*", 16), ".") << "with no reading yet it reads";
+}
+
+// The program's patterns end in plain ASCII, which is matched as an ending of
+// the name; names with other characters before it behave as with any pattern.
+TEST(DirectorySnapshot, PatternEndingsMatchWholeCharactersInEitherCase) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        {"\xC3\xA9t\xC3\xA9.BMP", "*.bmp", true},
+        {"\xFF\xFE.bmp", "*.bmp", true},
+        {"\xE2\x82.bmp", "*.bmp", true},  // a cut-off character before the ending
+        {"x.bmp\xC3\xA9", "*.bmp", false},
+        {"bmp", "*.bmp", false},
+        {".BmP", "*.bmp", true},
+        {"", "*.bmp", false},
+        {"a.b", "*a.b", true},
+        {"A.B", "*a.b", true},
+        {"\xC3\xA9", "*\xC3\xA9", true},
+        {"\xC3\x89", "*\xC3\xA9", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+}
+
+}  // namespace
+}  // namespace orvantix
