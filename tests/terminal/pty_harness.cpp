@@ -1,13 +1,17 @@
 #include "pty_harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -115,11 +119,27 @@ void resetSignalsForExec() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// The limits and the user the program starts with, applied in the child just
+// before exec; a failure ends the child with status 126 rather than running
+// the program under other conditions than the test asked for.
+void applyChildConditions(const PtyOptions& options) {
+    if (options.fileSizeLimit) {
+        const rlimit size{*options.fileSizeLimit, *options.fileSizeLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(126);
+    }
+    if (options.user) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(options.user->second) != 0 ||
+            ::setuid(options.user->first) != 0)
+            ::_exit(126);
+    }
+}
+
 // In the pseudo-terminal's session leader: starts the program as the
 // foreground job in a process group of its own, reports its pid, waits for it
 // and ends the same way it did.
-[[noreturn]] void runStandInShell(const ExecArguments& exec, const std::string& directory,
+[[noreturn]] void runStandInShell(const ExecArguments& exec, const PtyOptions& options,
                                   int reportFd) {
+    const std::string& directory = options.workingDirectory;
     rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     const pid_t job = ::fork();
@@ -131,6 +151,7 @@ void resetSignalsForExec() {
         sigprocmask(SIG_BLOCK, &ttou, nullptr);
         ::tcsetpgrp(STDIN_FILENO, ::getpid());
         resetSignalsForExec();
+        applyChildConditions(options);
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
         ::close(reportFd);
         ::execve(exec.argv[0], exec.argv.data(), exec.envp.data());
@@ -214,6 +235,7 @@ VirtualTerminal::VirtualTerminal(int rows, int columns,
     }();
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
+    recordProperties_ = true;
 }
 
 VirtualTerminal::~VirtualTerminal() { vterm_free(vt_); }
@@ -224,8 +246,34 @@ void VirtualTerminal::onOutput(const char* bytes, std::size_t length, void* user
 }
 
 int VirtualTerminal::onTermProp(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE)
-        static_cast<VirtualTerminal*>(user)->cursorVisible_ = value->boolean;
+    auto* self = static_cast<VirtualTerminal*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) {
+        self->cursorVisible_ = value->boolean;
+        return 1;
+    }
+    if (!self->recordProperties_) return 1;
+    switch (prop) {
+        case VTERM_PROP_TITLE:
+            self->otherProperties_.push_back(std::string("title=") +
+                                             (value->string ? value->string : ""));
+            break;
+        case VTERM_PROP_ICONNAME:
+            self->otherProperties_.push_back(std::string("icon name=") +
+                                             (value->string ? value->string : ""));
+            break;
+        case VTERM_PROP_ALTSCREEN:
+            self->otherProperties_.push_back("alternate screen=" + std::to_string(value->boolean));
+            break;
+        case VTERM_PROP_REVERSE:
+            self->otherProperties_.push_back("reverse video=" + std::to_string(value->boolean));
+            break;
+        case VTERM_PROP_MOUSE:
+            self->otherProperties_.push_back("mouse=" + std::to_string(value->number));
+            break;
+        default:
+            self->otherProperties_.push_back("property " + std::to_string(prop));
+            break;
+    }
     return 1;
 }
 
@@ -291,6 +339,98 @@ int VirtualTerminal::cursorColumn() const {
     return pos.col + 1;
 }
 
+// ---- Output checks -----------------------------------------------------------
+
+namespace {
+
+// Length of the UTF-8 character of a printable code point at output[pos]; 0
+// for a control character (C0, DEL, C1) or a byte that is not valid UTF-8.
+std::size_t printableCharacterAt(std::string_view output, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(output[pos]);
+    if (lead >= 0x20 && lead < 0x7F) return 1;
+    std::size_t length = 0;
+    std::uint32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (output.size() - pos < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(output[pos + i]);
+        if ((byte & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (byte & 0x3Fu);
+    }
+    const std::uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    if (value < 0xA0) return 0;  // C1 controls
+    return length;
+}
+
+// Length of a renderer's control sequence at output[pos] (ESC [, then digits,
+// ";" and "?", then one of H J K m h l); 0 for anything else.
+std::size_t gridSequenceAt(std::string_view output, std::size_t pos) {
+    if (output.compare(pos, 2, "\x1b[") != 0) return 0;
+    for (std::size_t i = pos + 2; i < output.size(); ++i) {
+        const char c = output[i];
+        if ((c >= '0' && c <= '9') || c == ';' || c == '?') continue;
+        return std::string_view("HJKmhl").find(c) != std::string_view::npos ? i - pos + 1 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string foreignControlIn(std::string_view output) {
+    for (std::size_t pos = 0; pos < output.size();) {
+        if (const std::size_t n = printableCharacterAt(output, pos)) {
+            pos += n;
+        } else if (const std::size_t s = gridSequenceAt(output, pos)) {
+            pos += s;
+        } else if (output[pos] == '\r' || output[pos] == '\n' || output[pos] == '\x18') {
+            ++pos;
+        } else {
+            std::ostringstream text;
+            text << "byte 0x" << std::hex
+                 << static_cast<int>(static_cast<unsigned char>(output[pos])) << std::dec
+                 << " at offset " << pos << ", in '" << output.substr(pos >= 8 ? pos - 8 : 0, 24)
+                 << "'";
+            return text.str();
+        }
+    }
+    return "";
+}
+
+std::string waitForStart(PtyProgram& program) {
+    if (!program.started()) return "the program did not start";
+    if (!program.waitForText(1, shown::banner))
+        return "no banner; row 1 is '" + program.rowText(1) + "'";
+    if (!program.waitForRawMode()) return "the terminal is not in raw mode";
+    return "";
+}
+
+std::string terminalGivenBackProblem(PtyProgram& program) {
+    std::string problems;
+    const termios t = program.modes();
+    if ((t.c_lflag & ECHO) == 0) problems += "ECHO is off; ";
+    if ((t.c_lflag & ICANON) == 0) problems += "ICANON is off; ";
+    if (!program.screen().cursorVisible()) problems += "the cursor is hidden; ";
+    const int row = program.screen().cursorRow();
+    const int column = program.screen().cursorColumn();
+    program.feedScreen("X");
+    if (!program.screen().foreground(row, column).isDefault ||
+        !program.screen().background(row, column).isDefault)
+        problems += "colours are not reset; ";
+    return problems;
+}
+
 // ---- ExitStatus --------------------------------------------------------------
 
 bool ExitStatus::exited() const { return WIFEXITED(raw); }
@@ -323,7 +463,7 @@ PtyProgram::PtyProgram(const PtyOptions& options)
     const pid_t shell = ::forkpty(&master_, nullptr, nullptr, &size);
     if (shell == 0) {
         ::close(report[0]);
-        runStandInShell(exec, options.workingDirectory, report[1]);
+        runStandInShell(exec, options, report[1]);
     }
     ::close(report[1]);
     if (shell < 0) {
@@ -351,11 +491,11 @@ PtyProgram::~PtyProgram() {
     if (master_ >= 0) ::close(master_);
 }
 
-bool PtyProgram::pump(std::chrono::milliseconds timeout) {
+bool PtyProgram::pump(std::chrono::milliseconds timeout, int wakeFd) {
     if (outputEnded_ || master_ < 0) return false;
-    pollfd ready{master_, POLLIN, 0};
-    const int r = ::poll(&ready, 1, static_cast<int>(timeout.count()));
-    if (r <= 0) return true;
+    pollfd ready[2] = {{master_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int r = ::poll(ready, wakeFd >= 0 ? 2 : 1, static_cast<int>(timeout.count()));
+    if (r <= 0 || ready[0].revents == 0) return true;
     char buffer[65536];
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n > 0) {
@@ -378,6 +518,18 @@ bool PtyProgram::waitFor(const std::function<bool()>& predicate,
         // too.
         pump(std::min<std::chrono::milliseconds>(std::chrono::milliseconds(remainingMs(deadline)),
                                                  20ms));
+    }
+}
+
+bool PtyProgram::waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout,
+                         int wakeFd) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (predicate()) return true;
+        if (outputEnded_ || Clock::now() >= deadline) return false;
+        pump(std::min<std::chrono::milliseconds>(std::chrono::milliseconds(remainingMs(deadline)),
+                                                 20ms),
+             wakeFd);
     }
 }
 
@@ -405,6 +557,26 @@ void PtyProgram::send(std::string_view bytes) {
     if (master_ >= 0) writeAll(master_, bytes);
 }
 
+bool PtyProgram::sendFlooding(std::string_view bytes, std::chrono::milliseconds timeout) {
+    if (master_ < 0) return false;
+    const auto deadline = Clock::now() + timeout;
+    const int flags = ::fcntl(master_, F_GETFL);
+    ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    while (!bytes.empty() && !outputEnded_ && Clock::now() < deadline) {
+        const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+            break;
+        }
+        // Reading the output frees the program to take in more keys.
+        pollfd both{master_, POLLIN | POLLOUT, 0};
+        if (::poll(&both, 1, 20) > 0 && (both.revents & POLLIN)) pump(0ms);
+    }
+    ::fcntl(master_, F_SETFL, flags);
+    return bytes.empty();
+}
+
 void PtyProgram::resize(int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -415,6 +587,24 @@ void PtyProgram::resize(int rows, int columns) {
 
 void PtyProgram::signal(int signal) {
     if (programPid_ > 0) ::kill(programPid_, signal);
+}
+
+std::size_t PtyProgram::pendingInput() const {
+    if (master_ < 0) return 0;
+    const char* name = ::ptsname(master_);
+    const int slave = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (slave < 0) return 0;
+    int waiting = 0;
+    if (::ioctl(slave, FIONREAD, &waiting) != 0) waiting = 0;
+    ::close(slave);
+    return static_cast<std::size_t>(waiting);
+}
+
+void PtyProgram::hangUp() {
+    if (master_ < 0) return;
+    ::close(master_);
+    master_ = -1;
+    outputEnded_ = true;
 }
 
 bool PtyProgram::waitForStopped(std::chrono::milliseconds timeout) {
@@ -494,6 +684,143 @@ PlainRun runWithoutTerminal(const std::string& workingDirectory, StandardInput i
     if (ptyMaster >= 0) ::close(ptyMaster);
     run.status = ExitStatus{status};
     return run;
+}
+
+// ---- The program's screens, step by step -------------------------------------
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && text[start] == ' ') ++start;
+    return text.substr(start);
+}
+
+std::string screenDump(const PtyProgram& program) {
+    std::string dump;
+    for (int row = 1; row <= program.screen().rows(); ++row)
+        dump += std::to_string(row) + "|" + program.rowText(row) + "|\n";
+    return dump;
+}
+
+std::vector<std::string> rowsOf(const PtyProgram& program) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 25; ++row) rows.push_back(program.rowText(row));
+    return rows;
+}
+
+void finishFrame(PtyProgram& program) { program.settle(40ms); }
+
+bool waitForTextAnywhere(PtyProgram& program, std::string_view text,
+                         std::chrono::milliseconds timeout) {
+    return program.waitFor(
+        [&] {
+            for (int row = 1; row <= program.screen().rows(); ++row)
+                if (program.rowText(row).find(text) != std::string::npos) return true;
+            return false;
+        },
+        timeout);
+}
+
+bool waitForBrowser(PtyProgram& program) {
+    const bool reached = program.waitFor([&] {
+        return program.rowText(2).starts_with(shown::browserHeader) &&
+               program.rowText(24) == std::string(80, '=');
+    });
+    finishFrame(program);
+    return reached;
+}
+
+bool waitForStatus(PtyProgram& program, std::string_view ending) {
+    return program.waitFor([&] { return trimmed(program.rowText(25)).ends_with(ending); });
+}
+
+bool highlight(PtyProgram& program, int downs, std::string_view statusEnding) {
+    std::string keys;
+    for (int i = 0; i < downs; ++i) keys += typed::down;
+    program.send(keys);
+    const bool reached = waitForStatus(program, statusEnding);
+    finishFrame(program);
+    return reached;
+}
+
+bool waitForPath(PtyProgram& program, const std::string& path) {
+    return program.waitFor([&] { return trimmed(program.rowText(3)) == "Path: " + path; });
+}
+
+bool waitForMenu(PtyProgram& program, int promptRow) {
+    const bool reached = program.waitFor([&] {
+        return program.rowText(2).starts_with(shown::menuHeader) &&
+               program.rowText(promptRow).find(shown::prompt) != std::string::npos;
+    });
+    finishFrame(program);
+    return reached;
+}
+
+std::string endWithEsc(PtyProgram& program) {
+    program.send(typed::esc);
+    const auto status = program.waitForExit();
+    if (!status) return "still running after Esc";
+    if (!status->exited() || status->code() != 0) return status->describe();
+    return "";
+}
+
+Conversion convertHighlighted(PtyProgram& program, int format, int promptRow) {
+    Conversion c;
+    program.send(typed::enter);
+    if (!waitForMenu(program, promptRow)) return c;
+    c.menuRows = rowsOf(program);
+    c.menuCursorRow = program.screen().cursorRow();
+    c.menuCursorColumn = program.screen().cursorColumn();
+    const std::string digit(1, static_cast<char>('0' + format));
+    program.send(digit);
+    if (!program.waitForText(promptRow, std::string(shown::prompt) + digit)) return c;
+    program.send(typed::left);
+    c.reachedResult = program.waitFor([&] {
+        return program.rowText(2).starts_with(shown::conversionHeader) &&
+               program.rowText(16).find("!!!") != std::string::npos &&
+               program.rowText(18).find_first_not_of(' ') != std::string::npos;
+    });
+    finishFrame(program);
+    c.resultRows = rowsOf(program);
+    program.send(typed::left);
+    c.backInBrowser = waitForBrowser(program);
+    return c;
+}
+
+std::vector<std::string> temporariesIn(const std::string& directory) {
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.starts_with(".") && name != "." && name != "..") found.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+FileEvents::FileEvents(const std::string& directory, std::uint32_t mask)
+    : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) ::inotify_add_watch(fd_, directory.c_str(), mask);
+}
+
+FileEvents::~FileEvents() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<std::string> FileEvents::take() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+        const ssize_t n = fd_ >= 0 ? ::read(fd_, buffer, sizeof buffer) : -1;
+        if (n <= 0) return names;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0) names.emplace_back(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
 }
 
 }  // namespace orvantix::test

@@ -63,6 +63,11 @@ public:
     bool cursorVisible() const { return cursorVisible_; }
     // Lines pushed off the top into the scroll-back so far.
     int linesScrolledOff() const { return scrolledOff_; }
+    // Every terminal property the output has set since the terminal was made,
+    // other than the cursor's visibility: a window title, an icon name, the
+    // alternate screen, reverse video, mouse modes, cursor shape or blinking;
+    // as "title=..." and the like.
+    const std::vector<std::string>& otherPropertiesSet() const { return otherProperties_; }
 
 private:
     static void onOutput(const char* bytes, std::size_t length, void* user);
@@ -76,6 +81,8 @@ private:
     int columns_;
     bool cursorVisible_ = true;
     int scrolledOff_ = 0;
+    bool recordProperties_ = false;
+    std::vector<std::string> otherProperties_;
     std::function<void(std::string_view)> answer_;
 };
 
@@ -88,6 +95,12 @@ struct PtyOptions {
     std::vector<std::pair<std::string, std::string>> environment;
     int rows = 25;
     int columns = 80;
+    // The largest file the program may write, in bytes (as `ulimit -f` sets it);
+    // none: the limit the tests run with.
+    std::optional<std::uint64_t> fileSizeLimit;
+    // Runs the program as this user and group rather than the tests' own; needs
+    // the privilege to switch.
+    std::optional<std::pair<uid_t, gid_t>> user;
 };
 
 // How a child process ended.
@@ -117,6 +130,10 @@ public:
     // read; false when the time runs out or the program's output ends first.
     bool waitFor(const std::function<bool()>& predicate,
                  std::chrono::milliseconds timeout = defaultWait);
+    // The same, checking predicate also as soon as wakeFd becomes readable (an
+    // inotify descriptor, say), not only after output.
+    bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout,
+                 int wakeFd);
     bool waitForText(int row, std::string_view text,
                      std::chrono::milliseconds timeout = defaultWait);
     // Raw mode is on (no ICANON, no ECHO): keys sent now are not echoed.
@@ -134,9 +151,18 @@ public:
 
     // Types bytes: they reach the program as keys.
     void send(std::string_view bytes);
+    // Types bytes while taking in the program's output, so a long burst cannot
+    // stall the program on a full terminal; returns once all are written, false
+    // when timeout passed first or the program's output ended.
+    bool sendFlooding(std::string_view bytes, std::chrono::milliseconds timeout = defaultWait);
     // Changes the window size; the system sends SIGWINCH to the program.
     void resize(int rows, int columns);
     void signal(int signal);
+    // Bytes typed that the program has not read yet.
+    std::size_t pendingInput() const;
+    // Closes the terminal as a closed terminal window would: the system hangs
+    // up the program's side. The screen and modes keep their last state.
+    void hangUp();
     // Whether the program is stopped (job control), as the system reports it.
     bool waitForStopped(std::chrono::milliseconds timeout = defaultWait);
 
@@ -149,7 +175,7 @@ public:
 private:
     // One read of available output into the screen, waiting up to timeout.
     // False once the output has ended.
-    bool pump(std::chrono::milliseconds timeout);
+    bool pump(std::chrono::milliseconds timeout, int wakeFd = -1);
 
     VirtualTerminal terminal_;
     int master_ = -1;
@@ -177,5 +203,108 @@ PlainRun runWithoutTerminal(const std::string& workingDirectory, StandardInput i
 
 // Path of the program under test.
 std::string programPath();
+
+// Waits for the program's first screen: the banner on row 1 and raw mode on,
+// so keys sent now are not echoed. "" once there, else what was seen instead.
+std::string waitForStart(PtyProgram& program);
+
+// "" when the program has given the terminal back as it found it: ECHO and
+// ICANON on, the cursor shown and the colours reset (a character written now
+// takes the terminal's default colours); else what is wrong. Writes that one
+// character into the screen.
+std::string terminalGivenBackProblem(PtyProgram& program);
+
+// The first thing in a program's terminal output that is neither printable
+// UTF-8 text nor one of the few sequences a renderer of the grid needs (cursor
+// position, colours, clearing, cursor visibility and auto-wrap, CR LF, CAN),
+// described with its offset; "" when there is none. A control byte or foreign
+// sequence from a file name shows up here.
+std::string foreignControlIn(std::string_view output);
+
+// ---- The program's screens, step by step -------------------------------------
+// For the end-to-end suites: keys as a terminal sends them, the texts that tell
+// the screens apart, and the waits that take the program from one to the next.
+
+namespace typed {
+inline constexpr std::string_view up = "\x1b[A";
+inline constexpr std::string_view down = "\x1b[B";
+inline constexpr std::string_view left = "\x1b[D";  // a key no screen acts on
+inline constexpr std::string_view enter = "\r";
+inline constexpr std::string_view esc = "\x1b";
+inline constexpr std::string_view ctrlC = "\x03";
+inline constexpr std::string_view ctrlZ = "\x1a";
+}  // namespace typed
+
+namespace shown {
+inline constexpr std::string_view banner = "== ORVANTIX V1.4 ";
+inline constexpr std::string_view browserHeader = "======== Choose sourcefile with Cursor Up/Down";
+inline constexpr std::string_view menuHeader = "============== Choose number of outputformat";
+inline constexpr std::string_view conversionHeader =
+    ">>>>>>>>>>>>>>>>>>>>>>>>>>>> Converting in progress";
+inline constexpr std::string_view prompt = "Please choose a number:";
+inline constexpr std::string_view refusal = "Falsches Bildformat!!!!";
+inline constexpr std::string_view notAvailable = "function is not available now - coming soon !!!";
+inline constexpr std::string_view done = "!!! Done !!!";
+inline constexpr std::string_view substitute = "\xef\xbf\xbd";
+}  // namespace shown
+
+// text without the blanks at either end.
+std::string trimmed(std::string text);
+// Rows 1 to 25 as text, numbered, for failure messages.
+std::string screenDump(const PtyProgram& program);
+// Rows 1 to 25 as text.
+std::vector<std::string> rowsOf(const PtyProgram& program);
+// Reads what is still on its way after a wait, so a frame split across reads
+// is complete: a short quiet period.
+void finishFrame(PtyProgram& program);
+bool waitForTextAnywhere(PtyProgram& program, std::string_view text,
+                         std::chrono::milliseconds timeout = defaultWait);
+// The browser's header and ruler are on the screen.
+bool waitForBrowser(PtyProgram& program);
+// The browser's status line ends with ending (blanks aside).
+bool waitForStatus(PtyProgram& program, std::string_view ending);
+// Types Down downs times, then waits for the status line to end with statusEnding.
+bool highlight(PtyProgram& program, int downs, std::string_view statusEnding);
+// The browser's path row reads "Path: " and path.
+bool waitForPath(PtyProgram& program, const std::string& path);
+// The menu with its prompt on promptRow (20, or below when long texts push it).
+bool waitForMenu(PtyProgram& program, int promptRow = 20);
+// Esc, then the exit; "" when the program ended with status 0.
+std::string endWithEsc(PtyProgram& program);
+
+// From the browser with a bitmap highlighted: Enter, the format's digit, and
+// back to the browser, with the menu and the result screen as they were shown.
+// Keys no screen acts on end the two pauses early.
+struct Conversion {
+    std::vector<std::string> menuRows;  // rows 1 to 25
+    int menuCursorRow = 0;
+    int menuCursorColumn = 0;
+    std::vector<std::string> resultRows;
+    bool reachedResult = false;
+    bool backInBrowser = false;
+};
+Conversion convertHighlighted(PtyProgram& program, int format, int promptRow = 20);
+
+// Names in directory that start with ".": where a temporary copy of a table
+// would stand.
+std::vector<std::string> temporariesIn(const std::string& directory);
+
+// Events on the entries of one directory, as the system reports them
+// (inotify): which entries were opened, created or renamed into it.
+class FileEvents {
+public:
+    FileEvents(const std::string& directory, std::uint32_t mask);
+    ~FileEvents();
+    FileEvents(const FileEvents&) = delete;
+    FileEvents& operator=(const FileEvents&) = delete;
+
+    // Readable when events are waiting; for PtyProgram::waitFor.
+    int descriptor() const { return fd_; }
+    // The names the events since the last call were about, in order.
+    std::vector<std::string> take();
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace orvantix::test
