@@ -1,7 +1,9 @@
 #include "platform/signal_cleanup.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -25,6 +27,19 @@ void registerTemporaryFile(const std::string& path) {
 }
 
 void releaseTemporaryFile() { armed = 0; }
+
+int createTemporaryFile(const std::string& path, const std::string& removalPath) {
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int error = errno;
+    if (fd >= 0) registerTemporaryFile(removalPath);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return fd;
+}
 
 void removeTemporaryFileNow() noexcept {
     if (armed) {

@@ -144,7 +144,7 @@ bool TextOutputFile::create(const std::string& name) {
     }
     for (int attempt = 0; attempt < temporaryAttempts && fd_ < 0; ++attempt) {
         temporary_ = temporaryName(check.path, attempt);
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        fd_ = createTemporaryFile(temporary_, absolutePath(temporary_));
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
@@ -153,7 +153,6 @@ bool TextOutputFile::create(const std::string& name) {
         temporary_.clear();
         return false;
     }
-    registerTemporaryFile(absolutePath(temporary_));
     // Should the bits not take, the file keeps those of a new file: no data is at stake.
     if (check.exists) (void)::fchmod(fd_, check.permissions);
     destination_ = check.path;
