@@ -182,7 +182,7 @@ std::vector<std::string> splitCrLf(const std::string& text) {
     while (start < text.size()) {
         const std::size_t end = text.find_first_of("\r\n", start);
         require(end != std::string::npos, "the file does not end with CR LF");
-        if (!(text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n'))
+        if (text[end] != '\r' || end + 1 >= text.size() || text[end + 1] != '\n')
             fail("a line end other than CR LF after line " + std::to_string(lines.size() + 1));
         lines.push_back(text.substr(start, end - start));
         start = end + 2;
@@ -191,13 +191,13 @@ std::vector<std::string> splitCrLf(const std::string& text) {
 }
 
 unsigned plainNumber(std::string_view digits, unsigned max) {
-    if (!(!digits.empty() && digits.size() <= 5))
+    if (digits.empty() || digits.size() > 5)
         fail("a number of " + std::to_string(digits.size()) + " digits: \"" + std::string(digits) +
              "\"");
     require(digits.size() == 1 || digits[0] != '0', "a number with a leading zero");
     unsigned value = 0;
     for (const char c : digits) {
-        if (!(c >= '0' && c <= '9')) fail("a number with \"" + std::string(1, c) + "\" in it");
+        if (c < '0' || c > '9') fail("a number with \"" + std::string(1, c) + "\" in it");
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
     if (value > max) fail("a number above " + std::to_string(max));
@@ -310,7 +310,8 @@ void checkDataFile(const std::string& text, int format, const Picture& picture,
     for (std::size_t i = 0; i < decoded.entriesPerDataLine.size(); ++i) {
         const std::size_t entries = decoded.entriesPerDataLine[i];
         const bool last = i + 1 == decoded.entriesPerDataLine.size();
-        if (!(last ? entries >= 1 && entries <= entriesPerLine : entries == entriesPerLine))
+        const bool full = entries == entriesPerLine;
+        if (last ? entries < 1 || entries > entriesPerLine : !full)
             fail("data line " + std::to_string(i + 1) + " holds " + std::to_string(entries) +
                  " entries");
     }
@@ -320,8 +321,8 @@ void checkDataFile(const std::string& text, int format, const Picture& picture,
         require(decoded.triples.size() == triples.size(), "the runs are not the longest ones");
         std::size_t covered = 0;
         for (std::size_t i = 0; i < triples.size(); ++i) {
-            if (!(decoded.triples[i].word == triples[i].word &&
-                  decoded.triples[i].count == triples[i].count))
+            if (decoded.triples[i].word != triples[i].word ||
+                decoded.triples[i].count != triples[i].count)
                 fail("triple " + std::to_string(i + 1) + " is not the run of the words");
             covered += decoded.triples[i].count + 1;
             takenAtEntry.push_back(triples[i].takenWhenWritten);

@@ -93,11 +93,11 @@ void checkScreenAfterRefusal(const ConsoleScreen& screen, Refusal refusal, std::
     for (std::size_t column = 1; column <= shown.size(); ++column) {
         const ScreenCell& cell = screen.cell(messageRow, static_cast<int>(column));
         const bool message = column > indent;
-        if (!(cell.fg == (message ? 12 : 0) && cell.bg == (message ? 1 : 0)))
+        if (cell.fg != (message ? 12 : 0) || cell.bg != (message ? 1 : 0))
             fail("refusal cell " + std::to_string(column) + " has colours " +
                  std::to_string(cell.fg) + " on " + std::to_string(cell.bg));
     }
-    if (!(screen.cursorRow() == messageRow + 1 && screen.cursorColumn() == 1))
+    if (screen.cursorRow() != messageRow + 1 || screen.cursorColumn() != 1)
         fail("the refusal left the cursor at " + std::to_string(screen.cursorRow()) + "," +
              std::to_string(screen.cursorColumn()));
     for (const Refusal other : {Refusal::size, Refusal::bitCount, Refusal::format}) {

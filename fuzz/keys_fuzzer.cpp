@@ -205,7 +205,7 @@ void checkNewKeys(const std::vector<KeyCode>& keys, const Sources& s, std::size_
         } else if (key >= '0' && key <= '9') {
             while (t.nextDigitSource < s.digits.size() && s.digits[t.nextDigitSource].key != key)
                 ++t.nextDigitSource;
-            if (!(t.nextDigitSource < s.digits.size() && s.digits[t.nextDigitSource].end < fed))
+            if (t.nextDigitSource >= s.digits.size() || s.digits[t.nextDigitSource].end >= fed)
                 fail("digit " + std::string(1, static_cast<char>(key)) +
                      " without a digit byte or keypad sequence of its own before byte " +
                      std::to_string(fed));
@@ -224,7 +224,7 @@ void checkDeadline(const KeyDecoder& decoder, std::int64_t now) {
     }
     const std::int64_t wait =
         decoder.state == KeyDecoder::State::paste ? pasteQuiet : escapeTimeout;
-    if (!(deadline && *deadline == now + wait))
+    if (!deadline || *deadline != now + wait)
         fail("a waiting decoder's deadline is not " + std::to_string(wait) + " ms after its bytes");
     KeyDecoder early = decoder;
     std::vector<KeyCode> none;
@@ -233,7 +233,7 @@ void checkDeadline(const KeyDecoder& decoder, std::int64_t now) {
 }
 
 void requireIdle(const KeyDecoder& decoder, const std::string& after) {
-    if (!(decoder.state == KeyDecoder::State::ground && !keyDecoderDeadline(decoder)))
+    if (decoder.state != KeyDecoder::State::ground || keyDecoderDeadline(decoder))
         fail("the decoder is not idle after " + after);
 }
 

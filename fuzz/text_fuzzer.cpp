@@ -151,10 +151,10 @@ void checkFixedField(std::string_view name, std::string_view more, std::size_t w
     if (field.content() != fieldContent(name, width)) fail(what + " holds other content");
     for (int step = 0; step < 2; ++step) {
         const std::string text = field.text();
-        if (!(textLength(text) == width && charactersOf(text).size() == width))
+        if (textLength(text) != width || charactersOf(text).size() != width)
             fail(what + " has " + std::to_string(textLength(text)) + " characters");
-        if (!(text.substr(0, field.content().size()) == field.content() &&
-              text.find_first_not_of('\0', field.content().size()) == std::string::npos))
+        if (text.compare(0, field.content().size(), field.content()) != 0 ||
+            text.find_first_not_of('\0', field.content().size()) != std::string::npos)
             fail(what + " is not its content and NULs");
         if (field.content().find('\0') != std::string::npos) fail(what + " holds a NUL in content");
         if (step == 1) break;
@@ -214,7 +214,7 @@ void checkPrinted(const ConsoleScreen& screen, const std::vector<char32_t>& valu
         const ScreenCell& cell = screen.cell(i / 80 + 1, i % 80 + 1);
         if (i >= start && i < end) {
             const char32_t want = cellValue(values[static_cast<std::size_t>(i - start)]);
-            if (!(cell.ch == want && cell.fg == fg && cell.bg == bg))
+            if (cell.ch != want || cell.fg != fg || cell.bg != bg)
                 fail("cell " + std::to_string(i) + " does not hold character " +
                      std::to_string(i - start) + " of the name");
         } else {
@@ -223,7 +223,7 @@ void checkPrinted(const ConsoleScreen& screen, const std::vector<char32_t>& valu
         }
     }
     const int at = values.empty() ? start : std::min(end, gridCells - 1);
-    if (!(screen.cursorRow() == at / 80 + 1 && screen.cursorColumn() == at % 80 + 1))
+    if (screen.cursorRow() != at / 80 + 1 || screen.cursorColumn() != at % 80 + 1)
         fail("the cursor stands at " + std::to_string(screen.cursorRow()) + "," +
              std::to_string(screen.cursorColumn()) + " after " + std::to_string(values.size()) +
              " characters from cell " + std::to_string(start));
@@ -308,7 +308,7 @@ std::vector<int> numbersOf(std::string_view text) {
 void applySequence(Terminal& t, std::string_view parameters, char final) {
     const std::string p(parameters);
     if (final == 'h' || final == 'l') {
-        if (!(p == "?25" || p == "?7")) fail("a mode the renderer does not set: " + p);
+        if (p != "?25" && p != "?7") fail("a mode the renderer does not set: " + p);
         (p == "?25" ? t.cursorVisible : t.autoWrap) = final == 'h';
         return;
     }
@@ -332,7 +332,7 @@ void applySequence(Terminal& t, std::string_view parameters, char final) {
 }
 
 void showCharacter(Terminal& t, char32_t ch) {
-    if (!(ch >= 0x20 && ch != 0x7F && (ch < 0x80 || ch > 0x9F)))
+    if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F))
         fail("a control character reached the terminal: " + std::to_string(ch));
     require(!t.autoWrap, "a character drawn while auto-wrap is on");
     require(t.columnKnown, "a character drawn after the last column without a cursor move");
@@ -358,7 +358,7 @@ void play(Terminal& t, std::string_view bytes) {
             i = end + 1;
             continue;
         }
-        if (!(byte >= 0x20 && byte != 0x7F))
+        if (byte < 0x20 || byte == 0x7F)
             fail("control byte " + std::to_string(byte) + " in a frame");
         const Character c = characterAt(bytes, i);
         require(c.value < invalidByteBase, "a frame that is not valid UTF-8");
@@ -382,7 +382,7 @@ void requireShows(const Terminal& t, const ConsoleScreen& screen) {
                            : control                 ? shown.ch == substituteCharacter
                                      : shown.ch == ch || shown.ch == substituteCharacter;
         if (!right) fail("the terminal shows another character in cell " + std::to_string(i));
-        if (!(shown.fg == cell.fg && shown.bg == cell.bg))
+        if (shown.fg != cell.fg || shown.bg != cell.bg)
             fail("the terminal shows other colours in cell " + std::to_string(i));
     }
     require(t.cursorVisible == screen.cursorVisible(), "the cursor's visibility differs");
@@ -399,7 +399,9 @@ void checkScreen(const std::string& name, const std::string& directory, Choices&
     ConsoleScreen screen(device);
     screen.setColor(colours::lightGrey, colours::black);
     screen.clear();
-    const int start = static_cast<int>(choose(choices, gridCells - values.size() + 1));
+    // A name may end in the last cell; an empty one must still start on the grid.
+    const std::size_t starts = gridCells - values.size() + (values.empty() ? 0 : 1);
+    const int start = static_cast<int>(choose(choices, starts));
     const int fg = static_cast<int>(choose(choices, 16));
     const int bg = static_cast<int>(choose(choices, 16));
     screen.locate(start / 80 + 1, start % 80 + 1);

@@ -80,10 +80,13 @@ run_target() {
     local binary=$out/fuzz_$t
     local kept=$root/fuzz/regressions/$t
     local log=$out/logs/$t.log
-    mkdir -p "$out/corpus/$t" "$out/artifacts/$t" "$kept"
-    local regressions=()
-    while IFS= read -r -d '' f; do regressions+=("$f"); done \
-        < <(find "$kept" -type f ! -name '.*' -print0 | sort -z)
+    mkdir -p "$out/corpus/$t" "$out/artifacts/$t"
+    local regressions=() corpora=("$out/corpus/$t" "$seeds/$t")
+    if [ -d "$kept" ]; then
+        corpora+=("$kept")
+        while IFS= read -r -d '' f; do regressions+=("$f"); done \
+            < <(find "$kept" -type f ! -name '.*' -print0 | sort -z)
+    fi
     {
         if [ ${#regressions[@]} -gt 0 ]; then
             echo "== replaying ${#regressions[@]} regression inputs"
@@ -94,7 +97,7 @@ run_target() {
         [ "$fork" -gt 1 ] && extra+=(-fork="$fork")
         "$binary" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=20 \
             -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/artifacts/$t/" \
-            "${extra[@]}" "$out/corpus/$t" "$seeds/$t" "$kept"
+            "${extra[@]}" "${corpora[@]}"
     } > "$log" 2>&1
 }
 
@@ -109,7 +112,9 @@ failed=0
 for t in "${targets[@]}"; do
     status=0
     wait "${pids[$t]}" || status=$?
-    runs=$(awk '/stat::number_of_executed_units/ {s += $2} END {print s + 0}' "$out/logs/$t.log")
+    # The highest "#N" status line: inputs run, in one process or over all forks.
+    runs=$(awk '/^#[0-9]+/ { n = substr($1, 2); sub(/:$/, "", n); if (n + 0 > m) m = n + 0 }
+                END { print m + 0 }' "$out/logs/$t.log")
     if [ "$status" -eq 0 ]; then
         echo "run_fuzzers: $t: passed, $runs inputs in $seconds s"
     else
