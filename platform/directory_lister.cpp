@@ -194,6 +194,19 @@ void readSnapshot(Snapshot& snapshot, int dirFd, const struct stat& here, Direct
                   std::int64_t lookedAt, std::int64_t settledAfterMs) {
     const std::size_t previousSize = snapshot.entries.size();
     snapshot = Snapshot{};
+    snapshot.device = here.st_dev;
+    snapshot.inode = here.st_ino;
+    snapshot.modifiedNs = nanoseconds(here.st_mtim);
+    snapshot.changedNs = nanoseconds(here.st_ctim);
+    snapshot.atRoot = place == DirectoryPlace::root;
+    snapshot.entries.reserve(previousSize);
+    if (place == DirectoryPlace::inside) {
+        snapshot.entries.push_back(Entry{".", directoryKind});
+        snapshot.entries.push_back(Entry{"..", directoryKind});
+    }
+    snapshot.valid = true;
+    // A directory that may be entered but not read keeps "." and "..", so the
+    // way out is still listed; it is never settled, so every search tries again.
     const int listFd = ::dup(dirFd);
     if (listFd < 0) return;
     const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listFd));
@@ -201,18 +214,8 @@ void readSnapshot(Snapshot& snapshot, int dirFd, const struct stat& here, Direct
         ::close(listFd);
         return;
     }
-    snapshot.device = here.st_dev;
-    snapshot.inode = here.st_ino;
-    snapshot.modifiedNs = nanoseconds(here.st_mtim);
-    snapshot.changedNs = nanoseconds(here.st_ctim);
-    snapshot.atRoot = place == DirectoryPlace::root;
     snapshot.settled =
         std::max(snapshot.modifiedNs, snapshot.changedNs) + settledAfterMs * 1'000'000 <= lookedAt;
-    snapshot.entries.reserve(previousSize);
-    if (place == DirectoryPlace::inside) {
-        snapshot.entries.push_back(Entry{".", directoryKind});
-        snapshot.entries.push_back(Entry{"..", directoryKind});
-    }
     const std::size_t sortedFrom = snapshot.entries.size();
     while (const dirent* entry = ::readdir(dir.get())) {
         if (isDotName(entry->d_name)) continue;
@@ -221,7 +224,6 @@ void readSnapshot(Snapshot& snapshot, int dirFd, const struct stat& here, Direct
     std::sort(snapshot.entries.begin() + static_cast<std::ptrdiff_t>(sortedFrom),
               snapshot.entries.end(),
               [](const Entry& a, const Entry& b) { return comesBefore(a.name, b.name); });
-    snapshot.valid = true;
 }
 
 // The indexes of the entries that match pattern and whose flags, as they are
@@ -249,6 +251,9 @@ OpenDirectory openCurrentDirectory() {
     OpenDirectory dir;
     dir.lookedAt = wallClockNs();
     dir.fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Without read permission the directory still opens as a path, which tells
+    // where it stands and serves for looking up its entries' parent.
+    if (dir.fd < 0) dir.fd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir.fd >= 0 && ::fstat(dir.fd, &dir.here) == 0) dir.place = placeOf(dir.fd, dir.here);
     return dir;
 }

@@ -7,7 +7,8 @@
 // not write it. Anything else (FIFO, socket, device, dangling link) is a device
 // and qualifies for no search. Results come "." and ".." first (in every
 // directory but the root), then by name with ASCII letters folded to upper case,
-// ties by bytes. A directory that cannot be read yields nothing at all.
+// ties by bytes. A directory that may be entered but not read yields only "."
+// and "..", so the way back out is listed.
 
 #include <cstddef>
 #include <cstdint>

@@ -132,14 +132,16 @@ TEST(DirectoryLister, RootHasNeitherDotNorDotDot) {
     for (const auto& name : names) EXPECT_TRUE(name != "." && name != "..") << name;
 }
 
-TEST(DirectoryLister, UnreadableDirectoryYieldsNothing) {
+TEST(DirectoryLister, UnreadableDirectoryYieldsOnlyDotAndDotDot) {
     if (test::ignoresPermissions()) GTEST_SKIP() << "running with permission to read any directory";
     const TemporaryDirectory dir;
-    ASSERT_EQ(::mkdir("sealed", 0300), 0);
+    ASSERT_EQ(::mkdir("sealed", 0700), 0);
+    ASSERT_TRUE(writeFile("sealed/inside.bmp", "BM"));
+    ASSERT_EQ(::chmod("sealed", 0300), 0);
     changeDirectory("sealed");
     DirectoryLister lister;
-    EXPECT_EQ(lister.firstEntry("*", 16), "");
-    EXPECT_EQ(lister.nextEntry(), "");
+    EXPECT_EQ(search(lister, "*", 16), (std::vector<std::string>{".", ".."}));
+    EXPECT_EQ(lister.firstEntry("*.bmp", 39), "");
 }
 
 TEST(DirectoryLister, PatternsMatchWithoutRegardToAsciiCase) {

@@ -176,7 +176,7 @@ TEST(DirectorySnapshot, ASettledDirectoryThatGoesListsNothing) {
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{}));
 }
 
-TEST(DirectorySnapshot, ASettledDirectoryMadeUnreadableListsNothing) {
+TEST(DirectorySnapshot, ASettledDirectoryMadeUnreadableListsOnlyTheWayOut) {
     if (test::ignoresPermissions()) GTEST_SKIP() << "running with permission to read any directory";
     const TemporaryDirectory dir;
     ASSERT_EQ(::mkdir("closing", 0755), 0);
@@ -186,7 +186,7 @@ TEST(DirectorySnapshot, ASettledDirectoryMadeUnreadableListsNothing) {
     DirectoryLister lister(shortSettling);
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "a.bmp"}));
     ASSERT_EQ(::chmod(".", 0300), 0);
-    EXPECT_EQ(browserList(lister), (std::vector<std::string>{}));
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
     ASSERT_EQ(::chmod(".", 0755), 0);
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "a.bmp"}));
 }

@@ -423,6 +423,33 @@ TEST(HostilePermissions, UnreadableFileIsRefusedAndClosedDirectoriesAreNotEntere
     EXPECT_EQ(endWithEsc(program), "");
 }
 
+// A directory that may be entered but not read: it lists only "." and "..",
+// so the user gets back out the way they came.
+TEST(HostilePermissions, DirectoryThatCanBeEnteredButNotReadCanBeLeft) {
+    TemporaryDirectory directory;
+    const std::string inside = directory.path() + "/no-read";
+    ASSERT_EQ(::mkdir(inside.c_str(), 0700), 0);
+    ASSERT_TRUE(writeFile(inside + "/hidden-away.bmp", twoPixelBitmap()));
+    PtyOptions options = optionsIn(directory.path());
+    if (!permissionsCanApply(options, directory.path()))
+        GTEST_SKIP() << "permissions do not apply here and the user cannot be changed";
+    ASSERT_EQ(::chmod(inside.c_str(), 0300), 0);
+
+    PtyProgram program(options);
+    ASSERT_EQ(waitForStart(program), "");
+    ASSERT_TRUE(highlight(program, 2, "/no-read"));
+    program.send(enter);
+    ASSERT_TRUE(waitForPath(program, inside));
+    finishFrame(program);
+    EXPECT_EQ(trimmed(program.rowText(4)), ".") << screenDump(program);
+    EXPECT_EQ(trimmed(program.rowText(5)), "..");
+    EXPECT_EQ(trimmed(program.rowText(6)), "");
+    EXPECT_TRUE(browserGridIntact(program, 4));
+    program.send(std::string(down) + std::string(enter));
+    EXPECT_TRUE(waitForPath(program, directory.path())) << screenDump(program);
+    EXPECT_EQ(endWithEsc(program), "");
+}
+
 // ---- Entries that change under the browser -------------------------------------
 
 struct ChangeCase {
