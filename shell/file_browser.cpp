@@ -49,16 +49,21 @@ bool inListWindow(std::uint16_t position, std::uint16_t selectedIndex, std::uint
     return (p >= s && p < s + windowRows) || (p + windowRows > count && s + windowRows > count);
 }
 
+// The list holds as many entries as its 16-bit positions can number; those
+// past that are left out, so that neither the count nor a position wraps round
+// and draws the whole directory into the window.
+constexpr std::uint16_t mostEntries = 65535;
+
 // The count pass reads the directory; the searches after it, up to the end of
 // the list, go over that same reading, so the count and the rows drawn always
 // agree and a large directory is read once per redraw.
 std::uint16_t countEntries(DirectoryLister& lister) {
     std::uint16_t count = 0;
-    for (auto name = lister.firstEntry(std::string(directoryPattern), directoryMask); !name.empty();
-         name = lister.nextEntry())
+    for (auto name = lister.firstEntry(std::string(directoryPattern), directoryMask);
+         !name.empty() && count < mostEntries; name = lister.nextEntry())
         ++count;
     for (auto name = lister.firstEntryOfLastReading(std::string(bitmapPattern), bitmapMask);
-         !name.empty(); name = lister.nextEntry())
+         !name.empty() && count < mostEntries; name = lister.nextEntry())
         ++count;
     return count;
 }
@@ -145,14 +150,14 @@ void drawList(ProgramState& state) {
     std::uint16_t position = 0;
     for (auto name =
              state.lister.firstEntryOfLastReading(std::string(directoryPattern), directoryMask);
-         !name.empty(); name = state.lister.nextEntry()) {
+         !name.empty() && position < mostEntries; name = state.lister.nextEntry()) {
         ++position;
         if (inListWindow(position, state.selectedIndex, state.entryCount))
             drawDirectoryRow(state, name, position == state.selectedIndex);
     }
     FixedField nameField(fileNameFieldWidth);
     for (auto name = state.lister.firstEntryOfLastReading(std::string(bitmapPattern), bitmapMask);
-         !name.empty(); name = state.lister.nextEntry()) {
+         !name.empty() && position < mostEntries; name = state.lister.nextEntry()) {
         ++position;
         if (!inListWindow(position, state.selectedIndex, state.entryCount)) continue;
         fillFileNameField(nameField, name);

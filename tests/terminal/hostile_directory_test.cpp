@@ -715,6 +715,26 @@ TEST(HostileSizes, TenThousandBitmapsScrollOneEntryPerKey) {
     EXPECT_EQ(endWithEsc(program), "");
 }
 
+// More entries than the list's 16-bit positions can number: the list stops at
+// 65,535 entries rather than wrapping round, so the window still shows twenty
+// rows under the heading and the highlight where it belongs.
+TEST(HostileSizes, MoreEntriesThanTheListCanNumberKeepTheGridInPlace) {
+    TemporaryDirectory directory;
+    makeEmptyFiles(directory.path(), 65540);
+    PtyProgram program(optionsIn(directory.path()));
+    ASSERT_EQ(waitForStart(program), "");
+    ASSERT_TRUE(waitForBrowser(program)) << screenDump(program);
+    EXPECT_EQ(trimmed(program.rowText(4)), ".");
+    EXPECT_TRUE(program.rowText(23).starts_with("    " + listedName(17) + " "));
+    EXPECT_EQ(trimmed(program.rowText(25)), directory.path() + "/.");
+    EXPECT_TRUE(browserGridIntact(program, 4));
+    ASSERT_TRUE(highlight(program, 3, "/" + listedName(1)));
+    EXPECT_TRUE(program.rowText(4).starts_with("    " + listedName(1) + " "));
+    EXPECT_TRUE(browserGridIntact(program, 4));
+    EXPECT_TRUE(terminalObeyedOnlyTheGrid(program));
+    EXPECT_EQ(endWithEsc(program), "");
+}
+
 // Keys that pile up while the program is busy: of those waiting at once the
 // newest 511 count; a flood of thousands never stalls it, and at the bottom
 // end Down does nothing. A terminal holds at most 4095 typed bytes (1365
