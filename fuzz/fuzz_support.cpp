@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace orvantix::fuzz {
@@ -39,6 +41,37 @@ void emptyDirectory(const std::string& directory) {
     ::closedir(dir);
 }
 
+std::string temporaryBase() {
+    const char* base = std::getenv("TMPDIR");
+    return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
+constexpr std::string_view directoryPrefix = "orvantix-fuzz-";
+
+// A crash ends the process without its exit handlers, so a crashed run leaves
+// its directory behind; the next run removes those whose process is gone.
+void removeDirectoriesOfEndedProcesses() {
+    const std::string base = temporaryBase();
+    DIR* dir = ::opendir(base.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> ended;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, directoryPrefix.size()) != directoryPrefix) continue;
+        const std::string_view digits = name.substr(directoryPrefix.size());
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        const long pid = std::strtol(std::string(digits).c_str(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ended.push_back(base + "/" + std::string(name));
+    }
+    ::closedir(dir);
+    for (const std::string& path : ended) {
+        emptyDirectory(path);
+        ::rmdir(path.c_str());
+    }
+}
+
 void removePrivateDirectory() {
     const std::string directory = privateDirectory();
     emptyDirectory(directory);
@@ -48,12 +81,11 @@ void removePrivateDirectory() {
 }  // namespace
 
 std::string privateDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    return std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orvantix-fuzz-" +
-           std::to_string(::getpid());
+    return temporaryBase() + "/" + std::string(directoryPrefix) + std::to_string(::getpid());
 }
 
 void createPrivateDirectory() {
+    removeDirectoriesOfEndedProcesses();
     const std::string directory = privateDirectory();
     emptyDirectory(directory);
     if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
