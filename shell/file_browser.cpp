@@ -36,7 +36,6 @@ constexpr long long statusNameRoom = 69;
 constexpr int statusLineWidth = 75;
 constexpr std::string_view separator = "/";
 constexpr std::string_view elidedPathStart = ".../";
-constexpr int widthColumn = 63;
 constexpr int heightColumn = 67;
 constexpr int bitCountColumn = 74;
 
