@@ -44,7 +44,8 @@ void browserRedraw(benchmark::State& state, Storage storage, bool changed) {
         benchmark::DoNotOptimize(chooseSourceFile(program));
         highlight = static_cast<std::uint16_t>(highlight % std::min<std::size_t>(count, 1000) + 1);
     }
-    const auto expected = static_cast<std::uint16_t>(count + 2);  // with "." and ".."
+    // With "." and ".."; the browser lists at most 65,535 entries.
+    const auto expected = static_cast<std::uint16_t>(std::min<std::size_t>(count + 2, 65535));
     if (!failUnless(state, program.entryCount == expected,
                     "counted " + std::to_string(program.entryCount) + " entries"))
         return;

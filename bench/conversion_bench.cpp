@@ -11,6 +11,7 @@
 #include "platform/console_screen.h"
 #include "platform/file_numbers.h"
 #include "platform/scripted_device.h"
+#include "platform/text_output_file.h"
 #include "shell/conversion_run.h"
 #include "shell/program_state.h"
 #include "support/program_fixture.h"
@@ -98,6 +99,25 @@ void conversionOnConsoleModel(benchmark::State& state, RunSetting setting) {
     labelRun(state, std::stoul(shown.substr(shown.find_first_not_of(' '))));
 }
 
+// Only the file: a data file's bytes written through the text output file and
+// put in place (temporary file, sync, rename), so the cost of the storage can be
+// told apart from the conversion's own.
+void dataFileOnly(benchmark::State& state, Storage storage) {
+    const auto scratch = enterScratch(storage);
+    const std::string line =
+        "data 65535%, 65535%, 65535%, 65535%, 65535%, 65535%, 65535%, 65535%\r\n";
+    const auto size = static_cast<std::size_t>(state.range(0));
+    bool complete = true;
+    for (auto _ : state) {
+        TextOutputFile out;
+        out.create("table.txt");
+        for (std::size_t written = 0; written < size; written += line.size()) out.print(line);
+        complete = out.close() && complete;
+    }
+    if (!failUnless(state, complete, "the file was not written")) return;
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 // One family per format and storage, so each fits its own growth with the pixels.
 void registerFamily(const char* what, void (*run)(benchmark::State&, RunSetting)) {
     for (const Storage storage : {Storage::memory, Storage::disk}) {
@@ -118,6 +138,14 @@ void registerFamily(const char* what, void (*run)(benchmark::State&, RunSetting)
 const bool registered = [] {
     registerFamily("conversion_core", conversionCore);
     registerFamily("conversion_run_console_model", conversionOnConsoleModel);
+    for (const Storage storage : {Storage::memory, Storage::disk}) {
+        const std::string name = "data_file_only/" + storageName(storage);
+        benchmark::RegisterBenchmark(name.c_str(), dataFileOnly, storage)
+            ->ArgName("bytes")
+            ->Arg(46466)
+            ->Arg(69698)
+            ->Unit(benchmark::kMillisecond);
+    }
     return true;
 }();
 
