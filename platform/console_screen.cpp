@@ -63,8 +63,10 @@ void ConsoleScreen::setCursorVisible(bool visible) {
 void ConsoleScreen::print(std::string_view text) {
     if (text.empty()) return;
     for (std::size_t pos = 0; pos < text.size();) {
-        char32_t ch = 0;
-        pos += decodeCharacter(text, pos, ch);
+        pos = placeSimpleRun(text, pos);
+        if (pos == text.size()) break;
+        char32_t ch = static_cast<unsigned char>(text[pos]);
+        pos += ch < 0x80 ? 1 : decodeCharacter(text, pos, ch);
         performDeferredMove();
         if (ch == U'\r') {
             cursorColumn_ = 1;
@@ -148,6 +150,24 @@ void ConsoleScreen::takeInKeys() {
         queue_.push_back(key);
         newKeyMark_ = true;
     }
+}
+
+// Places the one-byte characters from pos on that land before the row's last
+// column, where nothing but the cell and the column changes; returns where it
+// stopped. Everything else goes the general way, one character at a time.
+std::size_t ConsoleScreen::placeSimpleRun(std::string_view text, std::size_t pos) {
+    if (lineMovePending_) return pos;
+    ScreenCell* row = &cells_[static_cast<std::size_t>((cursorRow_ - 1) * columns)];
+    const auto fg = static_cast<std::uint8_t>(fg_);
+    const auto bg = static_cast<std::uint8_t>(bg_);
+    while (pos < text.size() && cursorColumn_ < columns) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte >= 0x80 || byte == '\r' || byte == '\n') break;
+        row[cursorColumn_ - 1] = ScreenCell{byte, fg, bg};
+        ++cursorColumn_;
+        ++pos;
+    }
+    return pos;
 }
 
 // A character placed in column 80 of row 25 leaves the cursor there and defers

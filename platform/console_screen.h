@@ -77,6 +77,7 @@ public:
 
 private:
     void takeInKeys();
+    std::size_t placeSimpleRun(std::string_view text, std::size_t pos);
     void placeCharacter(char32_t ch);
     void lineFeed();
     void scrollUp();

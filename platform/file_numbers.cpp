@@ -43,9 +43,11 @@ bool ByteReader::refill() {
     return filled_ > 0;
 }
 
-void ByteReader::readByte(std::uint8_t& target) {
+// The buffer is used up: refill it, or at the end store 0. A reader that is
+// not open never has bytes buffered and stores nothing.
+void ByteReader::readByteAfterBuffer(std::uint8_t& target) {
     if (!isOpen()) return;
-    if (next_ == filled_ && (atEnd_ || !refill())) {
+    if (atEnd_ || !refill()) {
         atEnd_ = true;
         target = 0;
         return;

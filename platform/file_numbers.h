@@ -23,7 +23,14 @@ public:
     bool open(const std::string& name);
     // Stores the next byte into target; 0 at or past the end (a read error counts
     // as the end); nothing when not open.
-    void readByte(std::uint8_t& target);
+    void readByte(std::uint8_t& target) {
+        if (next_ < filled_) {
+            target = buffer_[next_++];
+            ++position_;
+            return;
+        }
+        readByteAfterBuffer(target);
+    }
     // True once a read has found the end of the file.
     bool atEnd() const { return atEnd_; }
     bool isOpen() const { return fd_ >= 0; }
@@ -33,6 +40,7 @@ public:
 
 private:
     bool refill();
+    void readByteAfterBuffer(std::uint8_t& target);
 
     int fd_ = -1;
     std::array<std::uint8_t, 8192> buffer_{};

@@ -12,7 +12,6 @@
 
 #include "platform/directory_lister.h"
 #include "platform/signal_cleanup.h"
-#include "platform/text_rules.h"
 
 namespace orvantix {
 
@@ -159,19 +158,32 @@ bool TextOutputFile::create(const std::string& name) {
     return true;
 }
 
+// The column counts the bytes behind the last CR or LF; the texts are short, so
+// a plain backward scan is the cheapest way to find it.
 void TextOutputFile::print(std::string_view text) {
     if (!isOpen()) return;
     writeBytes(text.data(), text.size());
-    const std::size_t lastEnd = text.find_last_of("\r\n");
-    column_ = lastEnd == std::string_view::npos ? column_ + text.size() : text.size() - lastEnd - 1;
+    std::size_t afterLastEnd = text.size();
+    while (afterLastEnd > 0 && text[afterLastEnd - 1] != '\r' && text[afterLastEnd - 1] != '\n')
+        --afterLastEnd;
+    column_ = afterLastEnd == 0 ? column_ + text.size() : text.size() - afterLastEnd;
 }
 
+// Digits are formed in place: the data file writes thousands of numbers.
 void TextOutputFile::writeUnsigned(std::uint64_t n, int widthBits) {
+    if (!isOpen()) return;
     if (widthBits <= 0)
         n = 0;
     else if (widthBits < 64)
         n &= (std::uint64_t{1} << widthBits) - 1;
-    print(unsignedText(n));
+    char digits[20];
+    std::size_t first = sizeof digits;
+    do {
+        digits[--first] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    writeBytes(digits + first, sizeof digits - first);
+    column_ += sizeof digits - first;
 }
 
 void TextOutputFile::newLine() { print("\r\n"); }
@@ -202,7 +214,9 @@ bool TextOutputFile::close() {
 }
 
 // Once a write has failed the file cannot be complete, so later bytes are dropped.
-void TextOutputFile::writeBytes(const char* data, std::size_t size) {
+// The buffer has no room for size bytes: write it out first, and write what
+// would not fit in it anyway directly.
+void TextOutputFile::writeBytesPastBuffer(const char* data, std::size_t size) {
     if (failure_ != OutputFailure::none) return;
     if (size > buffer_.size() - buffered_) flushBuffer();
     if (size >= buffer_.size()) {

@@ -4,6 +4,7 @@
 // destination only when close finds everything written: a failed or interrupted
 // write never leaves a truncated file and never destroys the previous one.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -60,7 +61,15 @@ public:
     std::size_t column() const { return column_; }
 
 private:
-    void writeBytes(const char* data, std::size_t size);
+    void writeBytes(const char* data, std::size_t size) {
+        if (size <= buffer_.size() - buffered_ && failure_ == OutputFailure::none) {
+            std::copy(data, data + size, buffer_.data() + buffered_);
+            buffered_ += size;
+            return;
+        }
+        writeBytesPastBuffer(data, size);
+    }
+    void writeBytesPastBuffer(const char* data, std::size_t size);
     void writeOut(const char* data, std::size_t size);
     void flushBuffer();
     void noteFailure(OutputFailure failure);

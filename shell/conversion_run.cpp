@@ -92,14 +92,20 @@ void drawConversionScreen(ProgramState& state, OutputFormat format) {
     screen.newLine();
 }
 
-// Redrawn in full after every pixel: n = row / (height / 30), half to even,
-// which never falls from one row to the next and is 30 on the last row.
-void drawProgress(ConsoleScreen& screen, unsigned row, unsigned height) {
+// The bar of a row: the last n characters of the template, n = row / (height /
+// 30) half to even, which never falls from one row to the next and is 30 on the
+// last row.
+std::string progressBar(unsigned row, unsigned height) {
     const long long n = roundHalfEven(static_cast<long double>(row) /
                                       (static_cast<long double>(height) / barSteps));
+    return lastChars(progressBarTemplate().text(), n);
+}
+
+// Redrawn in full after every pixel, also when the bar has not grown.
+void drawProgress(ConsoleScreen& screen, std::string_view bar) {
     screen.locate(progressRow, 24);
     screen.print("0%");
-    screen.print(lastChars(progressBarTemplate().text(), n));
+    screen.print(bar);
     screen.locate(progressRow, 55);
     screen.print("100%");
 }
@@ -164,9 +170,10 @@ void runConversion(ProgramState& state, OutputFormat format, const BitmapInfo& i
     DataFileWriter writer;
     writer.open(state.selectedName, format, info, state.clock);
     for (unsigned row = 1; row <= info.height; ++row) {
+        const std::string bar = progressBar(row, info.height);
         for (unsigned column = 1; column <= info.width; ++column) {
             const PixelWord word = pixels.readPixel();
-            drawProgress(screen, row, info.height);
+            drawProgress(screen, bar);
             writer.putPixel(word);
         }
     }
