@@ -17,24 +17,6 @@ constexpr int columns = ConsoleScreen::columns;
 
 void appendNumber(std::string& out, int n) { out += std::to_string(n); }
 
-void appendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
-
 // The display width the C library gives in its built-in UTF-8 locale, asked on
 // this thread only so the program's own locale stays as it is. Without that
 // locale only Latin-1 letters and signs count as one column.
@@ -140,7 +122,7 @@ std::string renderFrame(TerminalPicture& picture, const ConsoleScreen& screen, C
             }
             moveCursor(out, picture, row, column);
             setColours(out, picture, wanted.fg & 0x0F, wanted.bg & 0x0F, mode);
-            appendUtf8(out, displayedCharacter(wanted.ch));
+            appendCharacter(out, displayedCharacter(wanted.ch));
             shown = wanted;
             // At the last column the cursor stays put without auto-wrap, but
             // terminals differ there: place it afresh next time.

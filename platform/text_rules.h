@@ -18,6 +18,9 @@ constexpr char32_t invalidByteBase = 0x110000;
 // length in bytes (1 to 4). pos must be below text.size().
 std::size_t decodeCharacter(std::string_view text, std::size_t pos, char32_t& ch);
 
+// Appends ch as UTF-8 (one to four bytes).
+void appendCharacter(std::string& out, char32_t ch);
+
 // Number of characters, NULs included.
 std::size_t textLength(std::string_view text);
 // The whole text when n is at least its length; empty when n is 0 or less.

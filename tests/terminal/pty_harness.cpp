@@ -20,29 +20,13 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/text_rules.h"
+
 namespace orvantix::test {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void appendUtf8(std::string& out, std::uint32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
 
 void writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -308,7 +292,7 @@ std::string VirtualTerminal::rowText(int row) const {
             continue;
         }
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-            appendUtf8(text, cell.chars[i]);
+            appendCharacter(text, cell.chars[i]);
     }
     return text;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/console_codes.h"
 #include "platform/terminal_renderer.h"
+#include "platform/text_rules.h"
 
 namespace orvantix {
 
@@ -25,24 +26,6 @@ std::string colourText(int colour) {
     return text;
 }
 
-void appendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
-
 // A character as XML text: the three markup characters escaped, the rest as UTF-8.
 void appendXmlCharacter(std::string& out, char32_t ch) {
     switch (ch) {
@@ -56,7 +39,7 @@ void appendXmlCharacter(std::string& out, char32_t ch) {
             out += "&gt;";
             break;
         default:
-            appendUtf8(out, ch);
+            appendCharacter(out, ch);
     }
 }
 
