@@ -6,32 +6,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/text_rules.h"
 #include "shell/main_loop.h"
 #include "support/bitmap_builder.h"
 
 namespace orvantix::test {
 
 namespace {
-
-void appendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x110000) {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += "\xEF\xBF\xBD";  // a byte that was not valid UTF-8
-    }
-}
 
 std::string range(int first, int last) {
     return first == last ? std::to_string(first)
@@ -93,8 +74,10 @@ std::string ScreenShot::text(int row, int column, int count, char nulMark) const
         const char32_t ch = cell(row, c).ch;
         if (ch == 0) {
             out += nulMark;
+        } else if (ch >= invalidByteBase) {
+            out += "\xEF\xBF\xBD";  // a byte that was not valid UTF-8
         } else {
-            appendUtf8(out, ch);
+            appendCharacter(out, ch);
         }
     }
     return out;
