@@ -255,7 +255,13 @@ TEST(InterruptedConversion, LeavesTheOldTableOrTheCompleteNewOneAndNoTemporary) 
                 EXPECT_EQ(terminalGivenBackProblem(program), "");
             }
             EXPECT_EQ(temporariesIn(place.directory.path()), std::vector<std::string>{});
-            if (midTable || (moment == Moment::afterDigit && readFile(place.table) == oldTable)) {
+            if (hangUp) {
+                // A closed terminal reaches the program only when it next uses
+                // the terminal, which a fast conversion may do only after the
+                // new table is in place; either outcome is whole.
+                EXPECT_TRUE(readFile(place.table) == oldTable || isCompleteNewTable(place.table));
+            } else if (midTable ||
+                       (moment == Moment::afterDigit && readFile(place.table) == oldTable)) {
                 EXPECT_EQ(readFile(place.table), oldTable);
             } else {
                 EXPECT_TRUE(isCompleteNewTable(place.table));
