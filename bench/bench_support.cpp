@@ -1,20 +1,29 @@
 #include "bench_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <thread>
 #include <utility>
 
-#include "platform/directory_lister.h"
+#include "platform/core/directory_lister.h"
+#include "platform/posix/memory_settings.h"
 #include "support/bitmap_builder.h"
 #include "support/program_fixture.h"
+
+extern char** environ;
 
 namespace orvantix::bench {
 
@@ -46,11 +55,42 @@ bool writeSmallFile(int dirFd, const std::string& name, const std::string& bytes
     return ::close(fd) == 0 && written;
 }
 
-// Made directories stay entered by nobody: the scratch helper enters its
-// directory, so the previous working directory is restored right after.
-struct KeptDirectory {
-    std::unique_ptr<test::TemporaryDirectory> scratch;
-};
+bool fillDirectory(const std::string& path, std::size_t count, NameLength length) {
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return false;
+    const std::string header = test::bitmapHeader(largestWidth, largestHeight, 24);
+    bool ok = true;
+    for (std::size_t i = 0; i < count && ok; ++i)
+        ok = writeSmallFile(dirFd, bitmapEntryName(i, length), header);
+    const std::string album = path + "/" + smallSubdirectory;
+    if (ok && ::mkdir(album.c_str(), 0755) != 0 && errno != EEXIST) ok = false;
+    const int albumFd = ok ? ::open(album.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    for (std::size_t i = 0; i < smallSubdirectoryBitmaps && albumFd >= 0 && ok; ++i)
+        ok = writeSmallFile(albumFd, bitmapEntryName(i), header);
+    if (albumFd >= 0) ::close(albumFd);
+    ::close(dirFd);
+    return ok && albumFd >= 0;
+}
+
+std::int64_t nanosecondsOf(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+double quantile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0;
+    const double at = q * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(std::floor(at));
+    const std::size_t above = std::min(below + 1, sorted.size() - 1);
+    const double part = at - static_cast<double>(below);
+    return sorted[below] * (1 - part) + sorted[above] * part;
+}
+
+// The benchmarks run with the allocator settings the program starts with.
+const bool memoryKept = [] {
+    keepFreedMemoryForReuse();
+    return true;
+}();
 
 }  // namespace
 
@@ -60,53 +100,68 @@ std::unique_ptr<test::TemporaryDirectory> enterScratch(Storage storage) {
     return makeScratch(storage);
 }
 
-std::string pictureBytes(int width, int height, std::size_t paletteSize) {
+std::string pictureKindName(PictureKind kind) {
+    return kind == PictureKind::random ? "random" : "smooth";
+}
+
+// The gradient runs red up the rows and green across them; green keeps six
+// bits, so four neighbours in a row share a colour.
+std::string pictureBytes(int width, int height, PictureKind kind) {
     const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    return test::buildBitmap24(width, height, test::randomPixels(20240307, count, paletteSize));
+    if (kind == PictureKind::random)
+        return test::buildBitmap24(width, height, test::randomPixels(20240307, count));
+    std::vector<test::Rgb> pixels;
+    pixels.reserve(count);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back(test::Rgb{static_cast<std::uint8_t>(row * 255 / std::max(height, 1)),
+                                       static_cast<std::uint8_t>(column * 255 / std::max(width, 1)),
+                                       96});
+    return test::buildBitmap24(width, height, pixels);
 }
 
 // A multiplicative step through the numbers scatters them, so the names are
 // far from sorted in creation order as well.
-std::string bitmapEntryName(std::size_t i) {
-    char name[40];
+std::string bitmapEntryName(std::size_t i, NameLength length) {
+    char name[64];
     const unsigned long scattered = (static_cast<unsigned long>(i) * 2654435761UL) % 1000003UL;
-    std::snprintf(name, sizeof name, "picture-%07lu.bmp", scattered);
+    std::snprintf(name, sizeof name,
+                  length == NameLength::usual ? "picture-%07lu.bmp"
+                                              : "summer-holiday-at-the-seaside-%07lu.bmp",
+                  scattered);
     return name;
 }
 
-const std::string& directoryOfBitmaps(std::size_t count, Storage storage) {
-    static std::map<std::pair<std::size_t, Storage>, KeptDirectory> made;
-    auto& kept = made[{count, storage}];
-    if (!kept.scratch) {
-        const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        kept.scratch = makeScratch(storage);
-        const int dirFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const std::string header = test::bitmapHeader(largestWidth, largestHeight, 24);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!writeSmallFile(dirFd, bitmapEntryName(i), header)) {
-                std::fprintf(stderr, "cannot write %s in %s\n", bitmapEntryName(i).c_str(),
-                             kept.scratch->path().c_str());
-                break;
-            }
+const std::string& directoryOfBitmaps(std::size_t count, NameLength length) {
+    static std::map<std::pair<std::size_t, NameLength>, std::string> made;
+    std::string& path = made[{count, length}];
+    if (path.empty()) {
+        const std::string name = std::string(scratchParent(Storage::disk)) + "/entries-" +
+                                 std::to_string(count) +
+                                 (length == NameLength::usual ? "" : "-long");
+        const std::string ready = name + ".ready";
+        struct stat st {};
+        if (::stat(ready.c_str(), &st) != 0) {
+            if (fillDirectory(name, count, length))
+                (void)test::writeFile(ready, "");
+            else
+                std::fprintf(stderr, "cannot fill %s\n", name.c_str());
         }
-        ::close(dirFd);
-        if (previous >= 0) {
-            (void)::fchdir(previous);
-            ::close(previous);
-        }
+        char* resolved = ::realpath(name.c_str(), nullptr);
+        path = resolved != nullptr ? resolved : name;
+        std::free(resolved);
     }
-    return kept.scratch->path();
+    return path;
 }
 
 void waitUntilSettled(const std::string& directory) {
     struct stat st {};
     if (::stat(directory.c_str(), &st) != 0) return;
-    const auto changed = std::max(
-        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec),
-        std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec));
+    const std::int64_t changed = std::max(nanosecondsOf(st.st_mtim), nanosecondsOf(st.st_ctim));
     const auto settled = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            changed + std::chrono::milliseconds(DirectoryLister::defaultSettledAfterMs + 100)));
+            std::chrono::nanoseconds(changed) +
+            std::chrono::milliseconds(DirectoryLister::defaultSettledAfterMs + 100)));
     std::this_thread::sleep_until(settled);
 }
 
@@ -120,6 +175,72 @@ void touchDirectory(const std::string& directory) {
 bool failUnless(benchmark::State& state, bool ok, const std::string& what) {
     if (!ok) state.SkipWithError(what.c_str());
     return ok;
+}
+
+std::int64_t monotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return nanosecondsOf(now);
+}
+
+double millisecondsSince(std::int64_t startNs) {
+    return static_cast<double>(monotonicNs() - startNs) / 1e6;
+}
+
+double readAndSortMs(const std::string& directory) {
+    const std::int64_t start = monotonicNs();
+    dirent** list = nullptr;
+    const int count = ::scandir(directory.c_str(), &list, nullptr, nullptr);
+    if (count < 0) return 0;
+    std::sort(list, list + count, [](const dirent* a, const dirent* b) {
+        return ::strcasecmp(a->d_name, b->d_name) < 0;
+    });
+    const double ms = millisecondsSince(start);
+    benchmark::DoNotOptimize(list[0]);
+    for (int i = 0; i < count; ++i) std::free(list[i]);
+    std::free(list);
+    return ms;
+}
+
+double listUnsortedMs(const std::string& directory) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char program[] = "ls";
+    char option[] = "-f";
+    std::string where = directory;
+    char* arguments[] = {program, option, where.data(), nullptr};
+    const std::int64_t start = monotonicNs();
+    pid_t pid = 0;
+    const int failed = ::posix_spawnp(&pid, "ls", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return 0;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return millisecondsSince(start);
+}
+
+Spread spreadOf(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return Spread{quantile(samples, 0.5), quantile(samples, 0.25), quantile(samples, 0.75)};
+}
+
+void reportSpread(benchmark::State& state, const std::string& name,
+                  const std::vector<double>& samples) {
+    const Spread spread = spreadOf(samples);
+    state.counters[name] = spread.median;
+    state.counters[name + "_q1"] = spread.low;
+    state.counters[name + "_q3"] = spread.high;
+}
+
+void reportPaired(benchmark::State& state, const std::vector<double>& figureMs,
+                  const std::vector<double>& referenceMs) {
+    reportSpread(state, "ms", figureMs);
+    reportSpread(state, "ref_ms", referenceMs);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(figureMs.size(), referenceMs.size()); ++i)
+        if (referenceMs[i] > 0) ratios.push_back(figureMs[i] / referenceMs[i]);
+    reportSpread(state, "ratio", ratios);
 }
 
 }  // namespace orvantix::bench

@@ -1,149 +1,115 @@
-// The conversion: the core from bitmap bytes to the finished data file, and
-// the whole run on the console model with its per-pixel progress redraw.
+// The conversion of the largest picture: the core beside the limit program
+// (the same file made the shortest way), and the whole run on the console
+// model beside the core. Each pair is taken in turn, so the ratio holds on a
+// busy machine too.
 
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
-#include "bitmap/header_reader.h"
-#include "bitmap/pixel_reader.h"
-#include "platform/console_screen.h"
-#include "platform/file_numbers.h"
-#include "platform/scripted_device.h"
-#include "platform/text_output_file.h"
-#include "shell/conversion_run.h"
-#include "shell/program_state.h"
-#include "support/program_fixture.h"
+#include "conversion_steps.h"
+#include "limit_conversion.h"
 #include "support/temp_directory.h"
-#include "writers/data_file_writer.h"
 
 namespace orvantix::bench {
 
 namespace {
 
-const std::string pictureName = "picture.bmp";
-
-LocalTime fixedTime() { return test::fixtureTime(); }
-
-// Picture sides for the growth figures: the largest picture and three
-// smaller ones of the same shape (1/64, 1/16 and 1/4 of its pixels).
-constexpr int sideDivisors[] = {8, 4, 2, 1};
-
-struct RunSetting {
-    OutputFormat format;
+struct Setting {
+    int format;
+    PictureKind kind;
     Storage storage;
 };
 
-void labelRun(benchmark::State& state, std::size_t bytes) {
-    state.SetLabel(std::to_string(bytes) + " bytes written");
-    const auto pixels = state.range(0) * state.range(1);
-    state.SetItemsProcessed(state.iterations() * pixels);
-    state.SetComplexityN(pixels);
+std::size_t sizeOnDisk(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
 }
 
-// Opens the picture, checks its header, reads every pixel into the data file
-// writer and closes both: everything a conversion does but the screen.
-std::uint32_t convertPicture(OutputFormat format) {
-    ByteReader reader;
-    if (!reader.open(pictureName)) return 0;
-    const HeaderCheck check = checkHeader(reader);
-    PixelReader pixels;
-    pixels.skipToPixels(reader, check.info);
-    DataFileWriter writer;
-    writer.open(pictureName, format, check.info, fixedTime);
-    const unsigned count = unsigned{check.info.width} * check.info.height;
-    for (unsigned i = 0; i < count; ++i) writer.putPixel(pixels.readPixel());
-    const DataFileResult result = writer.close();
-    reader.close();
-    return result.complete() ? result.bytesWritten : 0;
+bool writePicture(benchmark::State& state, PictureKind kind) {
+    return failUnless(state,
+                      test::writeFile(pictureName, pictureBytes(largestWidth, largestHeight, kind)),
+                      "cannot write the picture");
 }
 
-void conversionCore(benchmark::State& state, RunSetting setting) {
+// Both make the same file; the program's must be the limit's byte for byte.
+bool sameTables(benchmark::State& state, int format) {
+    const std::string table = test::readFile(dataFileName(format));
+    const std::uint32_t limitSize =
+        static_cast<std::uint32_t>(convertAtTheLimit(pictureName, format, fixtureStamp()));
+    const std::string limitTable = test::readFile(dataFileName(format));
+    return failUnless(state, limitSize != 0 && !table.empty() && table == limitTable,
+                      "the data file differs from the limit program's");
+}
+
+void coreBesideLimit(benchmark::State& state, Setting setting) {
     const auto scratch = enterScratch(setting.storage);
-    const std::string bytes =
-        pictureBytes(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    if (!failUnless(state, test::writeFile(pictureName, bytes), "cannot write the picture")) return;
-    std::uint32_t written = 0;
+    if (!writePicture(state, setting.kind)) return;
+    std::vector<double> core;
+    std::vector<double> limit;
+    std::uint32_t count = 0;
     for (auto _ : state) {
-        written = convertPicture(setting.format);
-        benchmark::DoNotOptimize(written);
+        std::int64_t start = monotonicNs();
+        count = convertCore(setting.format);
+        core.push_back(millisecondsSince(start));
+        start = monotonicNs();
+        benchmark::DoNotOptimize(convertAtTheLimit(pictureName, setting.format, fixtureStamp()));
+        limit.push_back(millisecondsSince(start));
+        state.SetIterationTime(core.back() / 1000.0);
     }
-    if (!failUnless(state, written != 0, "the data file was not written")) return;
-    labelRun(state, written);
-}
-
-// The run as the program does it, on a screen whose device shows nothing: the
-// clock is virtual, so the closing pause costs no time.
-void conversionOnConsoleModel(benchmark::State& state, RunSetting setting) {
-    const auto scratch = enterScratch(setting.storage);
-    const std::string bytes =
-        pictureBytes(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    if (!failUnless(state, test::writeFile(pictureName, bytes), "cannot write the picture")) return;
-    ScriptedDevice device;
-    ConsoleScreen screen(device);
-    ProgramState program(screen, fixedTime);
-    program.bitmapFileNumber = program.files.freeFileNumber();
-    program.selectedName = pictureName;
-    for (auto _ : state) {
-        program.files.open(pictureName, program.bitmapFileNumber);
-        ByteReader* reader = program.files.reader(program.bitmapFileNumber);
-        if (reader == nullptr) break;
-        const HeaderCheck check = checkHeader(*reader);
-        runConversion(program, setting.format, check.info);
-    }
-    const std::string shown = screen.rowText(18);
-    if (!failUnless(state, shown.find(" bytes written") != std::string::npos,
-                    "no byte count on the result screen: " + shown))
+    (void)convertCore(setting.format);
+    if (!failUnless(state, count != 0, "the data file was not written") ||
+        !sameTables(state, setting.format))
         return;
-    labelRun(state, std::stoul(shown.substr(shown.find_first_not_of(' '))));
+    reportPaired(state, core, limit);
+    state.counters["file_bytes"] = static_cast<double>(sizeOnDisk(dataFileName(setting.format)));
+    state.counters["byte_count"] = count;
 }
 
-// Only the file: a data file's bytes written through the text output file and
-// put in place (temporary file, sync, rename), so the cost of the storage can be
-// told apart from the conversion's own.
-void dataFileOnly(benchmark::State& state, Storage storage) {
-    const auto scratch = enterScratch(storage);
-    const std::string line =
-        "data 65535%, 65535%, 65535%, 65535%, 65535%, 65535%, 65535%, 65535%\r\n";
-    const auto size = static_cast<std::size_t>(state.range(0));
-    bool complete = true;
+void runBesideCore(benchmark::State& state, Setting setting) {
+    const auto scratch = enterScratch(setting.storage);
+    if (!writePicture(state, setting.kind)) return;
+    ConsoleModelRun run;
+    std::vector<double> onModel;
+    std::vector<double> core;
+    std::uint32_t shown = 0;
     for (auto _ : state) {
-        TextOutputFile out;
-        out.create("table.txt");
-        for (std::size_t written = 0; written < size; written += line.size()) out.print(line);
-        complete = out.close() && complete;
+        std::int64_t start = monotonicNs();
+        shown = run.convert(setting.format);
+        onModel.push_back(millisecondsSince(start));
+        start = monotonicNs();
+        benchmark::DoNotOptimize(convertCore(setting.format));
+        core.push_back(millisecondsSince(start));
+        state.SetIterationTime(onModel.back() / 1000.0);
     }
-    if (!failUnless(state, complete, "the file was not written")) return;
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-// One family per format and storage, so each fits its own growth with the pixels.
-void registerFamily(const char* what, void (*run)(benchmark::State&, RunSetting)) {
-    for (const Storage storage : {Storage::memory, Storage::disk}) {
-        for (const OutputFormat format : {1, 2, 3}) {
-            const std::string name =
-                std::string(what) + "/format" + std::to_string(format) + "/" + storageName(storage);
-            auto* family =
-                benchmark::RegisterBenchmark(name.c_str(), run, RunSetting{format, storage});
-            family->ArgNames({"width", "height"})
-                ->Unit(benchmark::kMillisecond)
-                ->Complexity(benchmark::oN);
-            for (const int divisor : sideDivisors)
-                family->Args({largestWidth / divisor, largestHeight / divisor});
-        }
-    }
+    if (!failUnless(state, shown != 0, "no byte count on the result screen")) return;
+    reportPaired(state, onModel, core);
 }
 
 const bool registered = [] {
-    registerFamily("conversion_core", conversionCore);
-    registerFamily("conversion_run_console_model", conversionOnConsoleModel);
     for (const Storage storage : {Storage::memory, Storage::disk}) {
-        const std::string name = "data_file_only/" + storageName(storage);
-        benchmark::RegisterBenchmark(name.c_str(), dataFileOnly, storage)
-            ->ArgName("bytes")
-            ->Arg(46466)
-            ->Arg(69698)
+        for (const PictureKind kind : {PictureKind::random, PictureKind::smooth}) {
+            for (const int format : {1, 2, 3}) {
+                const std::string name = "conversion_core/" + storageName(storage) + "/" +
+                                         pictureKindName(kind) + "/format" + std::to_string(format);
+                benchmark::RegisterBenchmark(name.c_str(), coreBesideLimit,
+                                             Setting{format, kind, storage})
+                    ->Iterations(storage == Storage::memory ? 300 : 60)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    for (const int format : {1, 2, 3}) {
+        const std::string name =
+            "conversion_run_console_model/memory/random/format" + std::to_string(format);
+        benchmark::RegisterBenchmark(name.c_str(), runBesideCore,
+                                     Setting{format, PictureKind::random, Storage::memory})
+            ->Iterations(300)
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
     return true;

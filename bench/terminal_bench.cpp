@@ -1,6 +1,7 @@
 // The real program in a pseudo-terminal, read by a terminal emulator: start to
-// the first frame, key to finished frame in large directories with the peak
-// memory, and the bytes a conversion sends to the terminal.
+// the first frame beside `ls -f`, key to finished frame in large directories
+// beside a scandir and sort, with the peak memory, held-down keys, and the
+// bytes a conversion sends to the terminal.
 
 #include <benchmark/benchmark.h>
 #include <sys/syscall.h>
@@ -16,7 +17,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "platform/console_codes.h"
+#include "platform/core/console_codes.h"
 #include "pty_harness.h"
 #include "support/temp_directory.h"
 
@@ -27,25 +28,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr std::string_view keyDown = "\x1b[B";
-constexpr std::string_view keyEnter = "\r";
-constexpr std::string_view keyEscape = "\x1b";
+using test::typed::down;
+using test::typed::enter;
+using test::typed::esc;
 // A key no screen acts on; it ends a pause early.
 constexpr std::string_view keyIgnored = "x";
-constexpr std::string_view bannerStart = "== ORVANTIX";
-constexpr std::string_view menuPrompt = "Please choose a number:";
 constexpr std::string_view bytesWritten = " bytes written";
 constexpr auto longWait = 60s;
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Whether text, from a point inside it, is a run of complete control sequences.
@@ -126,12 +118,6 @@ long peakResidentKiB(pid_t pid) {
     return 0;
 }
 
-test::PtyOptions optionsIn(const std::string& directory) {
-    test::PtyOptions options;
-    options.workingDirectory = directory;
-    return options;
-}
-
 // In the largest directories the 16-bit entry count wraps and the list runs
 // past the screen, so only a finished frame is asked for here.
 bool startedBrowser(test::PtyProgram& program) {
@@ -140,65 +126,186 @@ bool startedBrowser(test::PtyProgram& program) {
 }
 
 void endProgram(test::PtyProgram& program) {
-    program.send(keyEscape);
+    program.send(esc);
     (void)program.waitForExit(longWait);
 }
 
+// A frame counts once the auto-wrap switch that closes its cells has come.
+std::size_t framesIn(std::string_view sent) {
+    std::size_t frames = 0;
+    for (std::size_t at = sent.find(escapes::autoWrapOn); at != std::string_view::npos;
+         at = sent.find(escapes::autoWrapOn, at + 1))
+        ++frames;
+    return frames;
+}
+
+void reportMemory(benchmark::State& state, const test::PtyProgram& program) {
+    state.counters["peak_rss_MiB"] = static_cast<double>(peakResidentKiB(program.pid())) / 1024.0;
+}
+
 // From the fork of the program to the last byte of its first frame, in a
-// directory of the given size; the figure includes the harness's own start.
+// directory of the given size, taken in turn with `ls -f` of that directory;
+// the figure includes the harness's own start.
 void startToFirstFrame(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    const std::string& directory = directoryOfBitmaps(count, Storage::disk);
+    const std::string& directory = directoryOfBitmaps(count);
     std::vector<double> samples;
+    std::vector<double> references;
     std::size_t firstFrameBytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        test::PtyProgram program(optionsIn(directory));
+        test::PtyProgram program(test::optionsIn(directory));
         const auto shownAt = program.started() ? finishedFrame(program, 0) : std::nullopt;
-        if (!failUnless(state, shownAt && program.rowText(1).find(bannerStart) != std::string::npos,
-                        "no first frame"))
+        if (!failUnless(
+                state, shownAt && program.rowText(1).find(test::shown::banner) != std::string::npos,
+                "no first frame"))
             break;
         firstFrameBytes = program.output().size();
         samples.push_back(millisecondsBetween(start, *shownAt));
         state.SetIterationTime(samples.back() / 1000.0);
-        state.PauseTiming();
         (void)program.waitForRawMode(longWait);
         endProgram(program);
-        state.ResumeTiming();
+        references.push_back(listUnsortedMs(directory));
     }
-    state.counters["median_ms"] = median(samples);
+    reportPaired(state, samples, references);
     state.counters["frame_bytes"] = static_cast<double>(firstFrameBytes);
-    state.SetComplexityN(state.range(0));
 }
 
+struct KeySetting {
+    bool changed;
+    NameLength length;
+};
+
 // Down walks the highlight through the list; each sample runs from writing
-// the key to the last byte of the frame it causes. With changed set the
-// directory changes before every key, so each redraw has to read it afresh.
-void keyToFrame(benchmark::State& state, bool changed) {
+// the key to the last byte of the frame it causes, and a scandir and sort of
+// the directory follows it. With changed set the directory changes before
+// every key, so each redraw has to read it afresh.
+void keyToFrame(benchmark::State& state, KeySetting setting) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    const std::string& directory = directoryOfBitmaps(count, Storage::disk);
+    const std::string& directory = directoryOfBitmaps(count, setting.length);
     waitUntilSettled(directory);
-    test::PtyProgram program(optionsIn(directory));
+    test::PtyProgram program(test::optionsIn(directory));
     if (!failUnless(state, startedBrowser(program), "the browser did not come up")) return;
     std::vector<double> samples;
+    std::vector<double> references;
     std::size_t frameBytes = 0;
     for (auto _ : state) {
-        if (changed) touchDirectory(directory);
+        if (setting.changed) touchDirectory(directory);
         const std::size_t before = program.output().size();
         const auto sent = Clock::now();
-        program.send(keyDown);
+        program.send(down);
         const auto shownAt = finishedFrame(program, before);
         if (!failUnless(state, shownAt.has_value(), "no frame after Down")) break;
         frameBytes += program.output().size() - before;
         samples.push_back(millisecondsBetween(sent, *shownAt));
         state.SetIterationTime(samples.back() / 1000.0);
+        references.push_back(readAndSortMs(directory));
     }
-    state.counters["median_ms"] = median(samples);
-    state.counters["peak_rss_MiB"] = static_cast<double>(peakResidentKiB(program.pid())) / 1024.0;
+    reportPaired(state, samples, references);
+    reportMemory(state, program);
     state.counters["bytes_per_frame"] =
         samples.empty() ? 0.0
                         : static_cast<double>(frameBytes) / static_cast<double>(samples.size());
-    state.SetComplexityN(state.range(0));
+    endProgram(program);
+}
+
+// The path row of a directory too large for the list ends with a note of how
+// many entries it shows, "  [first 65535 of N]"; the path stands before it.
+bool pathRowEndsWith(const test::PtyProgram& program, std::string_view ending) {
+    std::string row = program.rowText(3);
+    row.erase(row.find_last_not_of(' ') + 1);
+    const std::size_t note = row.rfind("  [first ");
+    if (note != std::string::npos && row.ends_with(']')) row.erase(note);
+    return row.ends_with(ending);
+}
+
+// From a large directory into its small sub-directory with Enter, and with
+// ".." back out, where the large one has to be read again (taken in turn with
+// a scandir and sort of it). The highlight starts on the sub-directory, the
+// third entry after "." and "..".
+void enterAndLeave(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::string& directory = directoryOfBitmaps(count);
+    const std::string leaf = directory.substr(directory.rfind('/'));
+    const std::string album = std::string("/") + smallSubdirectory;
+    waitUntilSettled(directory);
+    test::PtyProgram program(test::optionsIn(directory));
+    if (!failUnless(state, startedBrowser(program), "the browser did not come up")) return;
+    const auto press = [&](std::string_view key, std::string_view pathEnding) {
+        const std::size_t before = program.output().size();
+        const auto sent = Clock::now();
+        program.send(key);
+        const auto shownAt =
+            finishedFrame(program, before, [&] { return pathRowEndsWith(program, pathEnding); });
+        return shownAt ? std::optional<double>(millisecondsBetween(sent, *shownAt)) : std::nullopt;
+    };
+    std::vector<double> into;
+    std::vector<double> back;
+    std::vector<double> references;
+    if (!failUnless(state, press(down, leaf) && press(down, leaf), "no frame after Down")) return;
+    for (auto _ : state) {
+        const auto entered = press(enter, album);
+        const auto onParent = entered ? press(down, album) : std::nullopt;
+        const auto left = onParent ? press(enter, leaf) : std::nullopt;
+        if (!failUnless(state, left && press(down, leaf) && press(down, leaf),
+                        "lost the way into the sub-directory and back"))
+            break;
+        into.push_back(*entered);
+        back.push_back(*left);
+        references.push_back(readAndSortMs(directory));
+        state.SetIterationTime(*entered / 1000.0);
+    }
+    reportSpread(state, "into_ms", into);
+    reportPaired(state, back, references);
+    reportMemory(state, program);
+    endProgram(program);
+}
+
+// Held-down Down: the keys all arrive before the first of their redraws is
+// done. Every one must be applied (the highlight ends that many entries
+// further down) and the terminal should get few frames, not one per key.
+void heldKeys(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    constexpr int held = 200;
+    const std::string& directory = directoryOfBitmaps(count);
+    waitUntilSettled(directory);
+    test::PtyProgram program(test::optionsIn(directory));
+    if (!failUnless(state, startedBrowser(program), "the browser did not come up")) return;
+    std::vector<double> samples;
+    std::vector<double> references;
+    std::vector<double> frames;
+    std::vector<double> bytes;
+    std::vector<std::string> sorted;
+    for (std::size_t i = 0; i < count; ++i) sorted.push_back(bitmapEntryName(i));
+    std::sort(sorted.begin(), sorted.end());
+    int highlight = 1;
+    for (auto _ : state) {
+        std::string keys;
+        for (int i = 0; i < held; ++i) keys += down;
+        highlight += held;
+        // The highlighted entry stands at the top of the list: ".", "..", the
+        // sub-directory, then the bitmaps in order.
+        const std::string expected = "    " + sorted[static_cast<std::size_t>(highlight - 4)];
+        const std::size_t before = program.output().size();
+        const auto sent = Clock::now();
+        program.send(keys);
+        const auto shownAt = finishedFrame(
+            program, before, [&] { return program.rowText(4).starts_with(expected); });
+        if (!failUnless(state, shownAt.has_value(),
+                        "the held keys did not all move the highlight; row 4 is '" +
+                            program.rowText(4) + "'"))
+            break;
+        samples.push_back(millisecondsBetween(sent, *shownAt));
+        const std::string_view output = std::string_view(program.output()).substr(before);
+        frames.push_back(static_cast<double>(framesIn(output)));
+        bytes.push_back(static_cast<double>(output.size()));
+        references.push_back(readAndSortMs(directory));
+        state.SetIterationTime(samples.back() / 1000.0);
+    }
+    reportPaired(state, samples, references);
+    reportSpread(state, "frames", frames);
+    reportSpread(state, "bytes", bytes);
+    state.counters["highlight"] = highlight;
     endProgram(program);
 }
 
@@ -212,19 +319,19 @@ void conversionTraffic(benchmark::State& state) {
                     test::writeFile("picture.bmp", pictureBytes(largestWidth, largestHeight)),
                     "cannot write the picture"))
         return;
-    test::PtyProgram program(optionsIn(scratch->path()));
+    test::PtyProgram program(test::optionsIn(scratch->path()));
     if (!failUnless(state, startedBrowser(program), "the browser did not come up")) return;
-    program.send(std::string(keyDown) + std::string(keyDown));
+    program.send(std::string(down) + std::string(down));
     std::vector<double> byteSamples;
     std::vector<double> frameSamples;
     for (auto _ : state) {
         const std::size_t browserEnd = program.output().size();
-        program.send(keyEnter);
-        if (!failUnless(
-                state,
-                finishedFrame(program, browserEnd, [&] { return screenShows(program, menuPrompt); })
-                    .has_value(),
-                "no menu"))
+        program.send(enter);
+        if (!failUnless(state,
+                        finishedFrame(program, browserEnd,
+                                      [&] { return screenShows(program, test::shown::prompt); })
+                            .has_value(),
+                        "no menu"))
             break;
         const std::size_t before = program.output().size();
         const auto sent = Clock::now();
@@ -237,11 +344,7 @@ void conversionTraffic(benchmark::State& state) {
             break;
         const std::string_view sentToTerminal = std::string_view(program.output()).substr(before);
         byteSamples.push_back(static_cast<double>(sentToTerminal.size()));
-        std::size_t frames = 0;
-        for (std::size_t at = sentToTerminal.find(escapes::autoWrapOn);
-             at != std::string_view::npos; at = sentToTerminal.find(escapes::autoWrapOn, at + 1))
-            ++frames;
-        frameSamples.push_back(static_cast<double>(frames));
+        frameSamples.push_back(static_cast<double>(framesIn(sentToTerminal)));
         state.SetIterationTime(millisecondsBetween(sent, *doneAt) / 1000.0);
         // Ends the closing pause and waits for the browser.
         const std::size_t resultEnd = program.output().size();
@@ -251,39 +354,60 @@ void conversionTraffic(benchmark::State& state) {
         });
         if (!failUnless(state, browserShown.has_value(), "no browser after the result")) break;
     }
-    state.counters["median_bytes"] = median(byteSamples);
-    state.counters["median_frames"] = median(frameSamples);
+    reportSpread(state, "bytes", byteSamples);
+    reportSpread(state, "frames", frameSamples);
     endProgram(program);
 }
 
-BENCHMARK(startToFirstFrame)
-    ->ArgName("entries")
-    ->Arg(20)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Iterations(30)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-const bool keyToFrameRegistered = [] {
-    for (const bool changed : {false, true}) {
-        benchmark::RegisterBenchmark(changed ? "keyToFrame/changed" : "keyToFrame/settled",
-                                     keyToFrame, changed)
+// Settled figures come first: a changed directory needs the settling time
+// before its readings may be used again.
+const bool registered = [] {
+    for (const int entries : {20, 1000, 10000, 100000}) {
+        benchmark::RegisterBenchmark("start_to_first_frame", startToFirstFrame)
             ->ArgName("entries")
-            ->Arg(1000)
-            ->Arg(10000)
-            ->Arg(100000)
-            ->Iterations(40)
+            ->Arg(entries)
+            ->Iterations(entries == 100000 ? 10 : 20)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
+    for (const bool changed : {false, true}) {
+        for (const NameLength length : {NameLength::usual, NameLength::long_}) {
+            const std::string name = std::string("key_to_frame/") +
+                                     (changed ? "changed" : "settled") +
+                                     (length == NameLength::long_ ? "/long_names" : "");
+            for (const int entries : {1000, 10000, 100000}) {
+                if (length == NameLength::long_ && entries != 100000) continue;
+                benchmark::RegisterBenchmark(name.c_str(), keyToFrame, KeySetting{changed, length})
+                    ->ArgName("entries")
+                    ->Arg(entries)
+                    ->Iterations(changed && entries == 100000 ? 15 : 40)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+        if (!changed) {
+            benchmark::RegisterBenchmark("enter_small_and_leave", enterAndLeave)
+                ->ArgName("entries")
+                ->Arg(100000)
+                ->Iterations(8)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("held_down_keys", heldKeys)
+                ->ArgName("entries")
+                ->Arg(100000)
+                ->Iterations(5)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RegisterBenchmark("conversion_traffic", conversionTraffic)
+        ->ArgName("format")
+        ->DenseRange(1, 3)
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
-BENCHMARK(conversionTraffic)
-    ->ArgName("format")
-    ->DenseRange(1, 3)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

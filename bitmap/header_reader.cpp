@@ -1,8 +1,6 @@
 #include "bitmap/header_reader.h"
 
-#include "platform/console_screen.h"
-#include "platform/file_numbers.h"
-#include "platform/text_rules.h"
+#include "platform/core/file_numbers.h"
 
 namespace orvantix {
 
@@ -15,7 +13,6 @@ constexpr std::uint8_t colourPlanes = 1;
 constexpr std::uint8_t acceptedBitCount = 24;
 constexpr std::uint16_t widestPicture = 176;
 constexpr std::uint16_t tallestPicture = 132;
-constexpr int refusalPauseMs = 1000;
 
 // Reads count bytes into the one byte variable and returns the last of them, as
 // the header readers do: a file that cannot be read leaves the byte unchanged.
@@ -29,51 +26,14 @@ bool sizeAllowed(std::uint16_t width, std::uint16_t height) {
     return width != 0 && width <= widestPicture && height != 0 && height <= tallestPicture;
 }
 
-int indentOf(Refusal refusal) { return refusal == Refusal::format ? 25 : 16; }
-
-}  // namespace
-
-std::string_view refusalMessage(Refusal refusal) {
-    switch (refusal) {
-        case Refusal::size:
-            return "Wrong Bitmap size - only 1x1 to 176x132 are allowed !!";
-        case Refusal::bitCount:
-            return "Bit Bitmap - you can only use 24Bit Bitmaps";
-        case Refusal::format:
-            return "Falsches Bildformat!!!!";
-    }
-    return "";
-}
-
-// Offsets 0, 1, 14 and 26 decide; 18-19, 22-23 and 28 are taken. A failing
-// test ends the reading, and the file is closed on both paths.
-BitmapInfo probeBitmap(FileNumbers& files, int number, const std::string& name) {
-    files.open(name, number);
-    const auto readOne = [&](std::uint8_t& target) { files.readByte(number, target); };
-    std::uint8_t byte = 0;
-    BitmapInfo info;
-    const bool recognised = [&] {
-        if (readBytes(readOne, byte, 1) != letterB) return false;
-        if (readBytes(readOne, byte, 1) != letterM) return false;
-        readBytes(readOne, byte, 9);
-        if (readBytes(readOne, byte, 4) != infoHeaderSize) return false;
-        info.width = readBytes(readOne, byte, 4);
-        info.width += 256 * readBytes(readOne, byte, 1);
-        info.height = readBytes(readOne, byte, 3);
-        info.height += 256 * readBytes(readOne, byte, 1);
-        if (readBytes(readOne, byte, 3) != colourPlanes) return false;
-        info.bitCount = readBytes(readOne, byte, 2);
-        return true;
-    }();
-    files.close(number);
-    return recognised ? info : BitmapInfo{};
-}
-
-// The size test comes before the planes and bit-count tests, so a 200 x 100
-// picture of 8 bits is refused for its size. Bytes 10 to 13 pass by anyway on
-// the way to offset 14; they are kept as the pixel-data offset.
-HeaderCheck checkHeader(ByteReader& reader) {
-    const auto readOne = [&](std::uint8_t& target) { reader.readByte(target); };
+// One walk over the header fields in file order, stopping at the first test
+// that fails. Offsets 0, 1, 14 and 26 decide whether the file is a bitmap of
+// the recognised kind at all; the chosen file is also tested for its size
+// (before the planes and bit-count tests, so a 200 x 100 picture of 8 bits is
+// refused for its size) and its bit count, and keeps the pixel-data offset of
+// bytes 10 to 13, which pass by anyway on the way to offset 14.
+template <typename ReadOne>
+HeaderCheck walkHeader(ReadOne&& readOne, bool chosen) {
     std::uint8_t byte = 0;
     HeaderCheck check;
     const auto refuse = [&](Refusal refusal) {
@@ -93,33 +53,40 @@ HeaderCheck checkHeader(ByteReader& reader) {
     info.width += 256 * readBytes(readOne, byte, 1);
     info.height = readBytes(readOne, byte, 3);
     info.height += 256 * readBytes(readOne, byte, 1);
-    if (!sizeAllowed(info.width, info.height)) return refuse(Refusal::size);
+    if (chosen && !sizeAllowed(info.width, info.height)) return refuse(Refusal::size);
     if (readBytes(readOne, byte, 3) != colourPlanes) return refuse(Refusal::format);
     check.bitCount = readBytes(readOne, byte, 2);
-    if (check.bitCount != acceptedBitCount) return refuse(Refusal::bitCount);
-    info.bitCount = acceptedBitCount;
-    info.pixelDataOffset = offset;
+    if (chosen && check.bitCount != acceptedBitCount) return refuse(Refusal::bitCount);
+    info.bitCount = check.bitCount;
+    if (chosen) info.pixelDataOffset = offset;
     return check;
 }
 
-std::optional<BitmapInfo> checkChosenBitmap(ByteReader& reader, ConsoleScreen& screen) {
-    const HeaderCheck check = checkHeader(reader);
-    if (check.accepted()) return check.info;
-    showRefusal(screen, *check.refusal, check.bitCount);
-    return std::nullopt;
+}  // namespace
+
+std::string_view refusalMessage(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::size:
+            return "Wrong Bitmap size - only 1x1 to 176x132 are allowed !!";
+        case Refusal::bitCount:
+            return "Bit Bitmap - you can only use 24Bit Bitmaps";
+        case Refusal::format:
+            return "Falsches Bildformat!!!!";
+    }
+    return "";
 }
 
-// No clearing and no positioning: the three line ends in black scroll the
-// screen as needed, and the message's own line end brings in a row in its colours.
-void showRefusal(ConsoleScreen& screen, Refusal refusal, std::uint8_t bitCount) {
-    screen.setColor(0, 0);
-    for (int i = 0; i < 3; ++i) screen.newLine();
-    screen.print(blanks(indentOf(refusal)));
-    screen.setColor(12, 1);
-    if (refusal == Refusal::bitCount) screen.printUnsigned(bitCount, 8);
-    screen.print(refusalMessage(refusal));
-    screen.newLine();
-    screen.pause(refusalPauseMs);
+// The file is closed on every path.
+BitmapInfo probeBitmap(FileNumbers& files, int number, const std::string& name) {
+    files.open(name, number);
+    const HeaderCheck check =
+        walkHeader([&](std::uint8_t& target) { files.readByte(number, target); }, false);
+    files.close(number);
+    return check.accepted() ? check.info : BitmapInfo{};
+}
+
+HeaderCheck checkHeader(ByteReader& reader) {
+    return walkHeader([&](std::uint8_t& target) { reader.readByte(target); }, true);
 }
 
 }  // namespace orvantix

@@ -1,5 +1,7 @@
 #pragma once
-// Reading a bitmap's header byte by byte and deciding whether it can be converted.
+// Reading a bitmap's header byte by byte and deciding whether it can be
+// converted. Pure: the refusal's overlay on the screen is the shell's
+// (shell/refusal_overlay.h).
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +13,6 @@
 namespace orvantix {
 
 class ByteReader;
-class ConsoleScreen;
 class FileNumbers;
 
 enum class Refusal { size, bitCount, format };
@@ -36,16 +37,6 @@ BitmapInfo probeBitmap(FileNumbers& files, int number, const std::string& name);
 // stopping at the first that fails. On acceptance the reader stands at offset
 // 29 and info carries the pixel-data offset of bytes 10 to 13.
 HeaderCheck checkHeader(ByteReader& reader);
-
-// checkHeader, and on refusal its message on the screen (showRefusal). On
-// refusal the 1000 ms pause is over when it returns; the file stays open for
-// the caller to close.
-std::optional<BitmapInfo> checkChosenBitmap(ByteReader& reader, ConsoleScreen& screen);
-
-// Prints the refusal at the cursor, as the browser left the screen, then pauses
-// 1000 ms (a key ends the pause early and stays queued). bitCount is shown
-// before the message of the bit-count refusal only.
-void showRefusal(ConsoleScreen& screen, Refusal refusal, std::uint8_t bitCount);
 
 // The message text of a refusal (after the number, for the bit-count refusal).
 std::string_view refusalMessage(Refusal refusal);

@@ -1,6 +1,8 @@
 #include "bitmap/pixel_reader.h"
 
-#include "platform/file_numbers.h"
+#include <algorithm>
+
+#include "platform/core/file_numbers.h"
 
 namespace orvantix {
 
@@ -15,22 +17,22 @@ void dropBytes(ByteReader& reader, std::uint64_t count) {
 
 }  // namespace
 
-// Never seeks: the gap before a later pixel offset is read byte by byte, and
-// the loop ends as soon as a read finds the end of the file, since every
-// further byte would be 0 anyway.
+// The gap before a later pixel offset is skipped, not read: a lying offset
+// in a large sparse file costs one seek, and one that runs past the end of
+// the file leaves the reader at its end at once.
 void PixelReader::skipToPixels(ByteReader& reader, const BitmapInfo& info) {
     reader_ = &reader;
     width_ = info.width;
     positionInRow_ = 0;
     ranShort_ = false;
-    dropBytes(reader, plainPixelDataOffset - headerCheckEnd);
-    std::uint8_t byte = 0;
-    for (std::uint64_t offset = plainPixelDataOffset;
-         offset < info.pixelDataOffset && !reader.atEnd(); ++offset)
-        reader.readByte(byte);
+    const std::uint64_t pixelsAt =
+        std::max<std::uint64_t>(info.pixelDataOffset, plainPixelDataOffset);
+    reader.skip(pixelsAt - headerCheckEnd);
 }
 
-PixelWord PixelReader::readPixel() {
+// The last pixel of a row, a pixel whose bytes the buffer does not hold all
+// of, and every pixel of a reader never positioned.
+PixelWord PixelReader::readPixelAtLimits() {
     const std::uint8_t blue = readPixelByte();
     const std::uint8_t green = readPixelByte();
     const std::uint8_t red = readPixelByte();

@@ -2,31 +2,45 @@
 // Delivers the pixels of an accepted bitmap in storage order as RGB565 words.
 
 #include <cstdint>
+#include <string_view>
 
 #include "bitmap/bitmap_info.h"
+#include "platform/core/file_numbers.h"
 
 namespace orvantix {
-
-class ByteReader;
 
 // The first byte of the pixel data in a file with a 40-byte information header
 // and no colour table.
 constexpr std::uint32_t plainPixelDataOffset = 54;
 
+// Drops the low bits of each channel: R >> 3, G >> 2, B >> 3.
+constexpr PixelWord reduceToRgb565(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+    return static_cast<PixelWord>((red >> 3) * 2048 + (green >> 2) * 32 + (blue >> 3));
+}
+
 class PixelReader {
 public:
-    // Reads past header bytes 29 to 53 and, when info.pixelDataOffset puts the
-    // pixels further on, up to that offset, one byte at a time; it stops early
-    // at the end of the file, so a huge offset in a short file costs nothing.
+    // Moves past header bytes 29 to 53 and, when info.pixelDataOffset puts the
+    // pixels further on, up to that offset, without reading the bytes between;
+    // a gap that runs past the end of the file leaves the reader at its end.
     // Expects the reader at offset 29, where the header check left it.
     void skipToPixels(ByteReader& reader, const BitmapInfo& info);
-    // The next stored pixel as a word; after a row's last pixel also its fill bytes.
-    PixelWord readPixel();
+    // The next stored pixel as a word; after a row's last pixel also its fill
+    // bytes. A pixel inside a row whose bytes are buffered takes the short way.
+    PixelWord readPixel() {
+        std::uint8_t bgr[3];
+        if (reader_ != nullptr && positionInRow_ + 1 < width_ && reader_->takeBuffered(bgr, 3)) {
+            ++positionInRow_;
+            return reduceToRgb565(bgr[0], bgr[1], bgr[2]);
+        }
+        return readPixelAtLimits();
+    }
     // True when some pixel bytes lay past the end of the file (read as 0).
     // Missing fill bytes alone do not count: every pixel was still in the file.
     bool ranShort() const { return ranShort_; }
 
 private:
+    PixelWord readPixelAtLimits();
     std::uint8_t readPixelByte();
 
     ByteReader* reader_ = nullptr;
@@ -35,9 +49,9 @@ private:
     bool ranShort_ = false;
 };
 
-// Drops the low bits of each channel: R >> 3, G >> 2, B >> 3.
-constexpr PixelWord reduceToRgb565(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
-    return static_cast<PixelWord>((red >> 3) * 2048 + (green >> 2) * 32 + (blue >> 3));
-}
+// What a conversion reports when ranShort: the table is complete, with black
+// where the file had no pixels.
+constexpr std::string_view ranShortNote =
+    "The picture data ended early: missing pixels read as black";
 
 }  // namespace orvantix

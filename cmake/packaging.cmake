@@ -4,34 +4,66 @@
 
 include(GNUInstallDirs)
 
-# The manual page goes in compressed, as Debian packages carry it; without gzip
-# it is installed as it is.
-find_program(ORVANTIX_GZIP gzip)
-set(orvantix_man_source ${PROJECT_SOURCE_DIR}/docs/orvantix.1)
-if(ORVANTIX_GZIP)
-  set(orvantix_man_page ${PROJECT_BINARY_DIR}/man/orvantix.1.gz)
-  add_custom_command(
-    OUTPUT ${orvantix_man_page}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND ${CMAKE_COMMAND} -E copy ${orvantix_man_source} ${PROJECT_BINARY_DIR}/man/orvantix.1
-    COMMAND ${ORVANTIX_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/man/orvantix.1
-    DEPENDS ${orvantix_man_source}
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-  add_custom_target(orvantix_man_page ALL DEPENDS ${orvantix_man_page})
-else()
-  set(orvantix_man_page ${orvantix_man_source})
+# The manual page gets the project's version here, at configure time, so every
+# build directory holds a finished page: `man -l <build>/man/orvantix.1`.
+set(orvantix_man_page ${PROJECT_BINARY_DIR}/man/orvantix.1)
+configure_file(${PROJECT_SOURCE_DIR}/docs/orvantix.1 ${orvantix_man_page} @ONLY)
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
+  return()
 endif()
-install(FILES ${orvantix_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Debian packages carry their manual pages and changelogs compressed; without
+# gzip they are installed as they are.
+find_program(ORVANTIX_GZIP gzip)
+function(orvantix_compressed_copy source destination_dir target)
+  if(NOT ORVANTIX_GZIP)
+    install(FILES ${source} DESTINATION ${destination_dir})
+    return()
+  endif()
+  get_filename_component(name ${source} NAME)
+  set(compressed ${PROJECT_BINARY_DIR}/compressed/${name}.gz)
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/compressed
+    COMMAND ${ORVANTIX_GZIP} -9 -n -c ${source} > ${compressed}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}")
+  add_custom_target(${target} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${destination_dir})
+endfunction()
+
+orvantix_compressed_copy(${orvantix_man_page} ${CMAKE_INSTALL_MANDIR}/man1 orvantix_man_page)
+# The changelog, in Debian's format, whose newest entry is this version.
+orvantix_compressed_copy(${PROJECT_SOURCE_DIR}/cmake/changelog ${CMAKE_INSTALL_DOCDIR}
+                         orvantix_changelog)
 
 # The README links to the guides under docs/, so they keep that place beside it.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
-# Debian looks for the licence under this name.
+# The licence, once, under the name Debian looks for.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# Completion for bash, where bash-completion loads it when orvantix is first completed.
+install(FILES ${PROJECT_SOURCE_DIR}/shell-completion/orvantix.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME orvantix)
+
+# A stripped program still holds the compilers' .comment notes; Debian's own
+# packages drop them, and so does this install when it strips.
+find_program(ORVANTIX_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy)
+if(ORVANTIX_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${ORVANTIX_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/orvantix\"
+                      RESULT_VARIABLE orvantix_objcopy_status)
+      if(NOT orvantix_objcopy_status EQUAL 0)
+        message(FATAL_ERROR \"objcopy could not drop the .comment section\")
+      endif()
+    endif()")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvantix)

@@ -18,8 +18,8 @@
 
 #include "bitmap/header_reader.h"
 #include "bitmap/pixel_reader.h"
-#include "fuzz/fuzz_support.h"
-#include "platform/file_numbers.h"
+#include "fuzz_support.h"
+#include "platform/core/file_numbers.h"
 #include "writers/data_file_writer.h"
 
 namespace orvantix::fuzz {
@@ -369,7 +369,8 @@ void convert(const std::string& data, const std::string& source, int format,
     pixels.skipToPixels(*reader, check.info);
     const LocalTime moment = momentFrom(data);
     DataFileWriter writer;
-    writer.open(source, format, check.info, [moment] { return moment; });
+    const OutputFormat chosen = *formatOfMenuEntry(format);
+    writer.open(source, chosen, check.info, [moment] { return moment; });
     std::vector<PixelWord> words;
     for (std::size_t i = 0; i < expected.words.size(); ++i) {
         words.push_back(pixels.readPixel());
@@ -382,9 +383,9 @@ void convert(const std::string& data, const std::string& source, int format,
         fail(std::string("the reader ") + (pixels.ranShort() ? "reported" : "missed") +
              " pixels past the end of the file");
     require(result.complete(), "the data file did not reach the disk");
-    const std::string destination = source + std::string(destinationEnding(format));
+    const std::string destination = source + std::string(destinationEnding(chosen));
     const std::string listing = listDirectory(privateDirectory());
-    if (listing != sourceFile + " " + sourceFile + std::string(destinationEnding(format)))
+    if (listing != sourceFile + " " + sourceFile + std::string(destinationEnding(chosen)))
         fail("the directory holds: " + listing);
     checkDataFile(readWholeFile(destination), format, expected, result, source, stampOf(moment));
     require(::unlink(destination.c_str()) == 0, "cannot remove the data file");

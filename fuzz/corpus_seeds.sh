@@ -2,7 +2,9 @@
 # Fills <seed-dir>/<target>/ with starting inputs for the fuzz targets:
 #   header, conversion: every .bmp of the shared bitmap corpus, when it exists;
 #   keys:  terminal key sequences (two leading bytes choose the chunking);
-#   text:  names (first byte: the name's length) followed by a directory.
+#   text:  names (first byte: the name's length) followed by a directory;
+#   table: the three tables of a 2 x 1 picture, and byte strings below 8 that the
+#          target turns into tables of its own.
 # Usage: corpus_seeds.sh <seed-dir> [<bitmap-corpus-dir>]
 # The corpus files are copied into the seed directory of the build only.
 set -eu
@@ -14,7 +16,7 @@ fi
 seeds=$1
 corpus=${2:-}
 
-mkdir -p "$seeds/header" "$seeds/conversion" "$seeds/keys" "$seeds/text"
+mkdir -p "$seeds/header" "$seeds/conversion" "$seeds/keys" "$seeds/text" "$seeds/table"
 
 if [ -n "$corpus" ] && [ -d "$corpus" ]; then
     # Flattened names (b_shortfile.bmp), so files of the same name in two
@@ -64,3 +66,20 @@ name long "$(printf '%0200d' 0).bmp" "/$(printf '%080d' 0)/$(printf '%030d' 0)/d
 name split-char 'ab\342' '\202\254cd/\342\202\254'
 name nul 'a\000b.bmp' '/x\000y'
 echo "seeded keys and text"
+
+rule="'#################################################################################"
+table() {  # table <file> <resolution line> <data line> [<layout line>]
+    {
+        printf '%s\r\n' "$rule" "bildname:     'originalname: logo.bmp" "$2"
+        [ $# -lt 4 ] || printf '%s\r\n' "$4"
+        printf '%s\r\n' "" "data 2, 1" "$3" "'End of Bitmap" "$rule"
+    } > "$seeds/table/$1"
+}
+table words "'In 16Bit RAW konvertiertes Bitmap - Aufloesung: 2x1" "data 63488%, 65535%"
+table bytes "'Konvertiertes Bitmap - Aufloesung: 2x1" "data 248, 0, 255, 255"
+table runs "'In RLE Konvertiertes Bitmap - Aufloesung: 2x1" "data 248, 0, 0, 255, 255, 0" \
+    "'Datenformat: HighByte, LowByte, Run Count"
+for n in 0 1 2 3 4 5 6 7; do
+    printf "\\00$n%s" "$(printf '%08d' $((n * 7919)))" > "$seeds/table/made-$n"
+done
+echo "seeded table"

@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "bitmap/header_reader.h"
-#include "fuzz/fuzz_support.h"
-#include "platform/console_screen.h"
-#include "platform/file_numbers.h"
-#include "platform/scripted_device.h"
-#include "platform/text_rules.h"
+#include "fuzz_support.h"
+#include "platform/core/console_screen.h"
+#include "platform/core/file_numbers.h"
+#include "platform/core/scripted_device.h"
+#include "platform/core/text_rules.h"
+#include "shell/refusal_overlay.h"
 
 namespace orvantix::fuzz {
 

@@ -13,17 +13,18 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
-#include "platform/console_codes.h"
-#include "platform/key_decoder.h"
+#include "fuzz_support.h"
+#include "platform/core/console_codes.h"
+#include "platform/vt/key_decoder.h"
 
 namespace orvantix::fuzz {
 
 namespace {
 
 constexpr std::uint8_t esc = 0x1B;
-constexpr std::int64_t escapeTimeout = KeyDecoder::escapeTimeoutMs;
-constexpr std::int64_t pasteQuiet = KeyDecoder::pasteQuietMs;
+constexpr std::int64_t escapeTimeout = KeyDecoder::defaultEscapeDelayMs;
+constexpr std::int64_t pasteQuiet =
+    std::max<std::int64_t>(KeyDecoder::pasteQuietMs, KeyDecoder::defaultEscapeDelayMs);
 
 struct Chunk {
     std::size_t begin = 0;

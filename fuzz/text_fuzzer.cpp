@@ -12,15 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
-#include "platform/console_codes.h"
-#include "platform/console_screen.h"
-#include "platform/fixed_field.h"
-#include "platform/scripted_device.h"
-#include "platform/terminal_renderer.h"
-#include "platform/text_rules.h"
+#include "fuzz_support.h"
+#include "platform/core/console_codes.h"
+#include "platform/core/console_screen.h"
+#include "platform/core/fixed_field.h"
+#include "platform/core/scripted_device.h"
+#include "platform/core/text_rules.h"
+#include "platform/vt/terminal_renderer.h"
 #include "shell/file_browser.h"
-#include "shell/screen_text.h"
+#include "shell/screen_parts.h"
 
 namespace orvantix::fuzz {
 

@@ -4,17 +4,16 @@
 #include <string_view>
 
 #include "bitmap/pixel_reader.h"
-#include "platform/console_codes.h"
-#include "platform/console_screen.h"
-#include "platform/directory_lister.h"
-#include "platform/file_numbers.h"
-#include "platform/fixed_field.h"
-#include "platform/text_output_file.h"
-#include "platform/text_rules.h"
+#include "platform/core/backend.h"
+#include "platform/core/console_codes.h"
+#include "platform/core/console_screen.h"
+#include "platform/core/file_numbers.h"
+#include "platform/core/fixed_field.h"
+#include "platform/core/text_output_file.h"
+#include "platform/core/text_rules.h"
 #include "shell/format_menu.h"
 #include "shell/program_state.h"
-#include "shell/screen_text.h"
-#include "shell/title_banner.h"
+#include "shell/screen_parts.h"
 
 namespace orvantix {
 
@@ -22,22 +21,17 @@ namespace {
 
 constexpr std::string_view headerLine =
     ">>>>>>>>>>>>>>>>>>>>>>>>>>>> Converting in progress <<<<<<<<<<<<<<<<<<<<<<<<<<<<";
-constexpr std::string_view directoryCaption =
-    "                       Source and Destination Directory:                        ";
-constexpr std::string_view sourceCaption =
-    "                                  Sourcefile:                                   ";
-constexpr std::string_view destinationCaption =
-    "                                 Destination:                                   ";
-static_assert(headerLine.size() == 80 && directoryCaption.size() == 80 &&
-              sourceCaption.size() == 80 && destinationCaption.size() == 80);
+constexpr std::string_view destinationCaption = "Destination:                                   ";
+constexpr int destinationIndent = 33;
+static_assert(headerLine.size() == 80 && destinationIndent + destinationCaption.size() == 80);
 
 constexpr std::string_view doneText = "!!! Done !!!";
 constexpr std::string_view bytesWrittenText = " bytes written";
 constexpr std::string_view notWrittenStart = "!!! Not written: ";
 constexpr std::string_view notWrittenEnd = " !!!";
 constexpr std::string_view unchangedText = " is unchanged";
-constexpr std::string_view ranShortText =
-    "The picture data ended early: missing pixels read as black";
+constexpr std::string_view nothingWrittenText = "no table was written";
+constexpr std::string_view damagedText = " may be incomplete";
 
 constexpr int screenWidth = 80;
 constexpr int progressRow = 15;
@@ -65,28 +59,18 @@ int destinationWidth(OutputFormat format) {
 
 void drawConversionScreen(ProgramState& state, OutputFormat format) {
     ConsoleScreen& screen = state.screen;
+    const ScreenDrawing drawing(screen);
     screen.setColor(colours::lightRed, colours::black);
     screen.clear();
     printTitleBanner(screen);
     screen.print(headerLine);
     screen.newLine();
-    screen.setColor(colours::lightRed, colours::lightBlue);
-    screen.print(directoryCaption);
-    printCentred(screen, currentDirectory(), screenWidth, colours::yellow, colours::black,
-                 colours::lightRed, colours::black);
-    screen.newLine();
-    screen.setColor(colours::yellow, colours::lightBlue);
-    screen.newLine();
-    screen.setColor(colours::lightGreen, colours::lightBlue);
-    screen.print(sourceCaption);
-    printCentred(screen, state.selectedName, screenWidth, colours::yellow, colours::black,
-                 colours::lightGreen, colours::black);
-    screen.newLine();
-    screen.newLine();
-    screen.setColor(colours::yellow, colours::lightBlue);
-    screen.print(destinationCaption);
-    printCentred(screen, state.selectedName, destinationWidth(format), colours::yellow,
-                 colours::black, colours::yellow, colours::black);
+    printSourceRows(screen, currentDirectory(), state.selectedName,
+                    {colours::lightRed, colours::lightGreen, colours::black});
+    printCaptionedName(screen,
+                       {destinationIndent, colours::yellow, destinationCaption, colours::yellow,
+                        colours::lightBlue, colours::black},
+                       state.selectedName, destinationWidth(format));
     screen.print(destinationEnding(format));
     screen.newLine();
     screen.newLine();
@@ -130,25 +114,30 @@ void showDone(ConsoleScreen& screen, std::uint32_t bytesWritten) {
 }
 
 // In place of the success lines and in their colours: what failed, and which
-// file stayed as it was (the end of a long name, like the destination line).
-void showNotWritten(ConsoleScreen& screen, OutputFailure failure, const std::string& destination) {
+// file stayed as it was (the end of a long name, like the destination line),
+// that there was none to keep, or that a rewrite in place broke off.
+void showNotWritten(ConsoleScreen& screen, const DataFileResult& result,
+                    const std::string& destination) {
     const long long reasonRoom = screenWidth - static_cast<long long>(notWrittenStart.size()) -
                                  static_cast<long long>(notWrittenEnd.size());
-    const long long nameRoom = screenWidth - static_cast<long long>(unchangedText.size());
+    const std::string_view note = result.tableDamaged ? damagedText : unchangedText;
+    const long long nameRoom = screenWidth - static_cast<long long>(note.size());
     screen.setColor(colours::white, colours::lightRed);
     printCentredAt(screen, resultRow,
-                   std::string(notWrittenStart) + firstChars(failureText(failure), reasonRoom) +
+                   std::string(notWrittenStart) +
+                       firstChars(failureText(result.failure), reasonRoom) +
                        std::string(notWrittenEnd));
     screen.newLine();
     screen.setColor(colours::lightRed, colours::white);
     printCentredAt(screen, detailRow,
-                   shownText(lastChars(destination, nameRoom)) + std::string(unchangedText));
+                   result.hadTable ? shownText(lastChars(destination, nameRoom)) + std::string(note)
+                                   : std::string(nothingWrittenText));
     screen.newLine();
 }
 
 void showRanShort(ConsoleScreen& screen) {
     screen.setColor(colours::lightGrey, colours::black);
-    printCentredAt(screen, noteRow, std::string(ranShortText));
+    printCentredAt(screen, noteRow, std::string(ranShortNote));
     screen.newLine();
 }
 
@@ -180,13 +169,16 @@ void runConversion(ProgramState& state, OutputFormat format, const BitmapInfo& i
     const DataFileResult result = writer.close();
     state.files.close(state.bitmapFileNumber);
 
-    if (result.complete()) {
-        showDone(screen, result.bytesWritten);
-    } else {
-        showNotWritten(screen, result.failure,
-                       state.selectedName + std::string(destinationEnding(format)));
+    {
+        const ScreenDrawing drawing(screen);
+        if (result.complete()) {
+            showDone(screen, result.bytesWritten);
+        } else {
+            showNotWritten(screen, result,
+                           state.selectedName + std::string(destinationEnding(format)));
+        }
+        if (pixels.ranShort()) showRanShort(screen);
     }
-    if (pixels.ranShort()) showRanShort(screen);
     screen.pause(resultPauseMs);
 }
 

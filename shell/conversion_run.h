@@ -13,7 +13,8 @@ struct ProgramState;
 // closes it before the result is shown for 3000 ms. A table that reached the
 // disk shows "!!! Done !!!" and the byte count; one that did not shows, in the
 // same rows and colours, "!!! Not written: <reason> !!!" and "<destination> is
-// unchanged". Picture data that ended early adds a note on row 20.
+// unchanged" (or "no table was written" where there was none). Picture data
+// that ended early adds a note on row 20.
 void runConversion(ProgramState& state, OutputFormat format, const BitmapInfo& info);
 
 }  // namespace orvantix

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "bitmap/header_reader.h"
-#include "platform/console_codes.h"
-#include "platform/console_screen.h"
-#include "platform/directory_lister.h"
-#include "platform/fixed_field.h"
-#include "platform/text_rules.h"
+#include "platform/core/backend.h"
+#include "platform/core/console_codes.h"
+#include "platform/core/console_screen.h"
+#include "platform/core/directory_lister.h"
+#include "platform/core/fixed_field.h"
+#include "platform/core/text_rules.h"
 #include "shell/program_state.h"
-#include "shell/screen_text.h"
-#include "shell/title_banner.h"
+#include "shell/screen_parts.h"
 
 namespace orvantix {
 
@@ -34,8 +34,7 @@ constexpr long long fileNameRoom = 55;
 constexpr std::size_t fileNameFieldWidth = 58;
 constexpr long long statusNameRoom = 69;
 constexpr int statusLineWidth = 75;
-constexpr std::string_view separator = "/";
-constexpr std::string_view elidedPathStart = ".../";
+constexpr std::string_view elision = "...";
 constexpr int heightColumn = 67;
 constexpr int bitCountColumn = 74;
 
@@ -53,18 +52,60 @@ bool inListWindow(std::uint16_t position, std::uint16_t selectedIndex, std::uint
 // and draws the whole directory into the window.
 constexpr std::uint16_t mostEntries = 65535;
 
-// The count pass reads the directory; the searches after it, up to the end of
-// the list, go over that same reading, so the count and the rows drawn always
-// agree and a large directory is read once per redraw.
-std::uint16_t countEntries(DirectoryLister& lister) {
+// One redraw's list: the directories the search of the directory gives, then
+// the bitmap files the search of that same reading gives, so the count and
+// the rows drawn always agree and a large directory is read at most once per
+// redraw. Positions count from 1 over both.
+struct BrowserList {
+    DirectoryLister::Matches directories;
+    DirectoryLister::Matches files;
     std::uint16_t count = 0;
-    for (auto name = lister.firstEntry(std::string(directoryPattern), directoryMask);
-         !name.empty() && count < mostEntries; name = lister.nextEntry())
-        ++count;
-    for (auto name = lister.firstEntryOfLastReading(std::string(bitmapPattern), bitmapMask);
-         !name.empty() && count < mostEntries; name = lister.nextEntry())
-        ++count;
-    return count;
+    std::size_t total = 0;  // entries the searches gave, past the count when cut
+
+    bool isDirectory(std::uint16_t position) const { return position <= directories.size(); }
+    std::string_view name(std::uint16_t position) const {
+        return isDirectory(position) ? directories.name(position - 1u)
+                                     : files.name(position - 1u - directories.size());
+    }
+};
+
+BrowserList readList(DirectoryLister& lister) {
+    BrowserList list;
+    list.directories = lister.search(std::string(directoryPattern), directoryMask);
+    list.files = lister.searchLastReading(std::string(bitmapPattern), bitmapMask);
+    list.total = list.directories.size() + list.files.size();
+    list.count = static_cast<std::uint16_t>(std::min<std::size_t>(list.total, mostEntries));
+    return list;
+}
+
+// A directory removed while it is shown (or while the menu was up) lists
+// nothing, not even the way out: the browser goes up to the nearest directory
+// above it that still exists, highlights its first entry and lists that.
+constexpr int mostLevelsUp = 256;
+
+BrowserList readListOfAnExistingDirectory(ProgramState& state) {
+    BrowserList list = readList(state.lister);
+    for (int level = 0; level < mostLevelsUp && state.lister.directoryWasGone(); ++level) {
+        changeDirectory("..");
+        state.selectedIndex = 1;
+        list = readList(state.lister);
+    }
+    return list;
+}
+
+// The positions that can lie in the window: the 20 from the highlight on, or
+// the last 20; inListWindow decides among them. So drawing costs the same in
+// a directory of any size.
+struct PositionRange {
+    long long first = 1;
+    long long last = 0;
+};
+
+PositionRange windowCandidates(std::uint16_t selectedIndex, std::uint16_t entryCount) {
+    const long long count = entryCount;
+    const long long s = selectedIndex;
+    return PositionRange{std::max(1LL, std::min(s, count - windowRows + 1)),
+                         std::min(count, std::max(s, 1LL) + windowRows - 1)};
 }
 
 void drawHeading(ConsoleScreen& screen) {
@@ -75,23 +116,38 @@ void drawHeading(ConsoleScreen& screen) {
 }
 
 // A path of 72 characters or more shows as ".." and its last 71 characters.
-void drawPathRow(ConsoleScreen& screen, const std::string& directory) {
+// A list cut at its limit says so at the end of the row, with how many
+// entries the directory holds, and the path gives up the room for it.
+void drawPathRow(ConsoleScreen& screen, const std::string& directory, const BrowserList& list) {
+    const std::string cutNote =
+        list.total > list.count
+            ? "  [first " + unsignedText(list.count) + " of " + unsignedText(list.total) + "]"
+            : "";
+    const long long room = pathRoom - static_cast<long long>(cutNote.size());
     screen.setColor(colours::yellow, colours::blue);
     screen.print("Path: ");
     screen.setColor(colours::lightCyan, colours::blue);
-    if (static_cast<long long>(textLength(directory)) > pathRoom) screen.print("..");
-    screen.print(shownText(lastChars(directory, pathRoom)));
+    if (static_cast<long long>(textLength(directory)) > room) screen.print("..");
+    screen.print(shownText(lastChars(directory, room)));
+    screen.setColor(colours::yellow, colours::blue);
+    screen.print(cutNote);
     screen.newLine();
+}
+
+// The highlighted entry is the selection, taken from the list before a row is
+// drawn; a highlight on no entry (an empty list) leaves the selection as it was.
+void selectHighlighted(ProgramState& state, const BrowserList& list) {
+    const std::uint16_t position = state.selectedIndex;
+    if (position < 1 || position > list.count) return;
+    state.selectedIsDirectory = list.isDirectory(position);
+    state.selectedName.assign(list.name(position));
 }
 
 // The four blanks keep the colour of the row before; only a highlighted row
 // sets its own, and its highlight covers just the name.
-void drawDirectoryRow(ProgramState& state, const std::string& name, bool highlighted) {
-    ConsoleScreen& screen = state.screen;
+void drawDirectoryRow(ConsoleScreen& screen, std::string_view name, bool highlighted) {
     const std::string shown = shownText(firstChars(name, directoryNameRoom));
     if (highlighted) {
-        state.selectedIsDirectory = true;
-        state.selectedName = name;
         screen.setColor(colours::lightCyan, colours::blue);
         screen.print(blanks(4));
         screen.setColor(colours::yellow, colours::lightRed);
@@ -112,8 +168,6 @@ void drawFileRow(ProgramState& state, const std::string& name, const FixedField&
     ConsoleScreen& screen = state.screen;
     screen.print(blanks(4));
     if (highlighted) {
-        state.selectedIsDirectory = false;
-        state.selectedName = name;
         screen.setColor(colours::green, colours::yellow);
     } else {
         screen.setColor(colours::white, colours::blue);
@@ -133,7 +187,7 @@ void drawFileRow(ProgramState& state, const std::string& name, const FixedField&
     screen.newLine();
 }
 
-void fillFileNameField(FixedField& field, const std::string& name) {
+void fillFileNameField(FixedField& field, std::string_view name) {
     if (static_cast<long long>(textLength(name)) > fileNameRoom) {
         field.assign(firstChars(name, fileNameRoom + 1) + "~");
     } else {
@@ -141,31 +195,31 @@ void fillFileNameField(FixedField& field, const std::string& name) {
     }
 }
 
-// Lists directories, then bitmap files, drawing the rows inside the window and
-// probing only the files it draws; the name field is filled only for those,
+// Draws the rows inside the window, directories and then bitmap files, and
+// probes only the files it draws; the name field is filled only for those,
 // as no other row shows it.
-void drawList(ProgramState& state) {
+void drawList(ProgramState& state, const BrowserList& list) {
     state.screen.setColor(colours::white, colours::blue);
-    std::uint16_t position = 0;
-    for (auto name =
-             state.lister.firstEntryOfLastReading(std::string(directoryPattern), directoryMask);
-         !name.empty() && position < mostEntries; name = state.lister.nextEntry()) {
-        ++position;
-        if (inListWindow(position, state.selectedIndex, state.entryCount))
-            drawDirectoryRow(state, name, position == state.selectedIndex);
-    }
     FixedField nameField(fileNameFieldWidth);
-    for (auto name = state.lister.firstEntryOfLastReading(std::string(bitmapPattern), bitmapMask);
-         !name.empty() && position < mostEntries; name = state.lister.nextEntry()) {
-        ++position;
-        if (!inListWindow(position, state.selectedIndex, state.entryCount)) continue;
-        fillFileNameField(nameField, name);
-        drawFileRow(state, name, nameField, position == state.selectedIndex);
+    const PositionRange range = windowCandidates(state.selectedIndex, list.count);
+    for (long long p = range.first; p <= range.last; ++p) {
+        const auto position = static_cast<std::uint16_t>(p);
+        if (!inListWindow(position, state.selectedIndex, list.count)) continue;
+        const bool highlighted = position == state.selectedIndex;
+        if (list.isDirectory(position)) {
+            drawDirectoryRow(state.screen, list.name(position), highlighted);
+        } else {
+            const std::string name(list.name(position));
+            fillFileNameField(nameField, name);
+            drawFileRow(state, name, nameField, highlighted);
+        }
     }
 }
 
 bool endsWithSeparator(std::string_view text) {
-    return !text.empty() && text.substr(text.size() - separator.size()) == separator;
+    const std::string_view separator = pathSeparator();
+    return text.size() >= separator.size() &&
+           text.substr(text.size() - separator.size()) == separator;
 }
 
 void drawStatusLine(ProgramState& state, const std::string& directory) {
@@ -174,7 +228,7 @@ void drawStatusLine(ProgramState& state, const std::string& directory) {
     const std::string name = shortName(state.selectedName);
     const std::string path = shortPath(directory, statusRoom(name));
     screen.print(shownText(path));
-    if (!endsWithSeparator(path)) screen.print(separator);
+    if (!endsWithSeparator(path)) screen.print(pathSeparator());
     if (state.selectedIsDirectory) {
         screen.print(shownText(name));
     } else {
@@ -184,15 +238,20 @@ void drawStatusLine(ProgramState& state, const std::string& directory) {
     }
 }
 
-// The whole screen from scratch: the count pass, then heading, path, list,
-// filler rows so the ruler lands on row 24, ruler and status line.
+// The whole screen from scratch: the list as data and the selection from it
+// first, then heading, path, the window's rows, filler rows so the ruler lands
+// on row 24, ruler and status line. The screen is marked as drawn whole only
+// at its end, so the terminal never shows it half done.
 void drawBrowser(ProgramState& state) {
     ConsoleScreen& screen = state.screen;
-    state.entryCount = countEntries(state.lister);
-    drawHeading(screen);
+    const BrowserList list = readListOfAnExistingDirectory(state);
+    state.entryCount = list.count;
+    selectHighlighted(state, list);
     const std::string directory = currentDirectory();
-    drawPathRow(screen, directory);
-    drawList(state);
+    const ScreenDrawing drawing(screen);
+    drawHeading(screen);
+    drawPathRow(screen, directory, list);
+    drawList(state, list);
     if (state.entryCount < windowRows)
         for (long long i = state.entryCount; i < windowRows; ++i) screen.newLine();
     screen.setColor(colours::lightRed, colours::white);
@@ -226,16 +285,19 @@ std::uint16_t statusRoom(const std::string& shortName) {
 }
 
 // The longest tail of at most room characters that begins right after a
-// separator, behind ".../"; just ".../" when no separator lies within reach.
+// separator, behind "..." and the system's separator (".../", or with a
+// backslash); just that when no separator lies within reach.
 std::string shortPath(const std::string& directory, std::uint16_t room) {
     const std::vector<std::string_view> characters = splitCharacters(directory);
     const long long length = static_cast<long long>(characters.size());
     if (length <= static_cast<long long>(room) + 3) return directory;
-    std::string path(elidedPathStart);
+    const std::string_view separator = pathSeparator();
+    const std::string elidedStart = std::string(elision) + std::string(separator);
+    std::string path = elidedStart;
     for (long long i = 0; i <= room; ++i) {
         const long long position = length - i;  // counted from 1
         if (position >= 1 && characters[static_cast<std::size_t>(position - 1)] == separator)
-            path = std::string(elidedPathStart) + lastChars(directory, i);
+            path = elidedStart + lastChars(directory, i);
     }
     return path;
 }

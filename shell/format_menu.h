@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string_view>
+#include <optional>
 
 #include "writers/data_file_writer.h"
 
@@ -9,15 +9,8 @@ namespace orvantix {
 class ConsoleScreen;
 struct ProgramState;
 
-// 1, 2 or 3 for a format, or 27 for Esc.
-constexpr OutputFormat menuEscape = 27;
-
-OutputFormat chooseOutputFormat(ProgramState& state);
-
-// Prints the last width characters of text centred in a row of width columns,
-// behind a lead-in of NUL characters in leadColour; no line end.
-void printCentred(ConsoleScreen& screen, std::string_view text, int width, int leadFg, int leadBg,
-                  int textFg, int textBg);
+// The format of the entry chosen, 1 to 3; none when Esc leads back to the browser.
+std::optional<OutputFormat> chooseOutputFormat(ProgramState& state);
 
 void showNotAvailable(ConsoleScreen& screen);
 

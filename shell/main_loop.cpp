@@ -1,11 +1,12 @@
 #include "shell/main_loop.h"
 
 #include "bitmap/header_reader.h"
-#include "platform/file_numbers.h"
+#include "platform/core/file_numbers.h"
 #include "shell/conversion_run.h"
 #include "shell/file_browser.h"
 #include "shell/format_menu.h"
 #include "shell/program_state.h"
+#include "shell/refusal_overlay.h"
 
 namespace orvantix {
 
@@ -33,12 +34,12 @@ void handleChosenFile(ProgramState& state) {
         state.files.close(number);
         return;
     }
-    const OutputFormat format = chooseOutputFormat(state);
-    if (format == menuEscape) {
+    const std::optional<OutputFormat> format = chooseOutputFormat(state);
+    if (!format) {
         state.files.close(number);
         return;
     }
-    runConversion(state, format, *info);
+    runConversion(state, *format, *info);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/clock.h"
-#include "platform/console_screen.h"
-#include "platform/directory_lister.h"
-#include "platform/file_numbers.h"
+#include "platform/core/clock.h"
+#include "platform/core/console_screen.h"
+#include "platform/core/directory_lister.h"
+#include "platform/core/file_numbers.h"
 
 namespace orvantix {
 

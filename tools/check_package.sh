@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured build directory, checks its
+# Builds the Debian package with the build flags Debian's own packages get
+# (dpkg-buildflags, with every hardening feature), checks it with lintian, its
 # metadata and contents, installs it with dpkg, checks the installed program
-# and manual page, and removes the package again. Any failed check ends the
-# script with a non-zero status; the package is removed on every way out.
+# and manual page, and removes the package again. The checked package is left
+# in the build directory. Any failed check ends the script with a non-zero status.
 #
-# Usage: tools/check_package.sh BUILD_DIR     (as root, since it runs dpkg -i)
+# An orvantix that is already installed is never replaced or removed: the
+# script stops instead, before it builds anything and again before it
+# installs, when dpkg knows an orvantix or when files are already where the
+# package would put its own.
+#
+# Usage: tools/check_package.sh [BUILD_DIR]     (as root, since it runs dpkg -i)
+#   BUILD_DIR: where the package build is configured; build/package by default.
 
 set -euo pipefail
 
@@ -14,28 +21,75 @@ fail() {
 }
 step() { echo "check_package: $*"; }
 
-[[ $# -eq 1 ]] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
-build_dir=$(cd "$1" 2>/dev/null && pwd) || fail "no build directory $1"
-[[ -f $build_dir/CPackConfig.cmake ]] || fail "$build_dir has no CPackConfig.cmake: configure it with cmake first"
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+[[ $# -le 1 ]] || { echo "usage: $0 [BUILD_DIR]" >&2; exit 2; }
+build_dir=${1:-$root/build/package}
 [[ $(id -u) -eq 0 ]] || fail "dpkg -i needs root"
 
-# Each tool with the Debian package that brings it.
-for pair in cmake:cmake cpack:cmake dpkg:dpkg dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev man:man-db mandoc:mandoc; do
-    command -v "${pair%%:*}" >/dev/null || fail "${pair%%:*} is missing (install the Debian package ${pair#*:})"
+# What this machine has before the check, so nothing of it is touched: an
+# orvantix that dpkg knows in any state, or files where the package puts its
+# own (an orvantix installed without dpkg, by cmake --install), which dpkg -i
+# would overwrite and dpkg --purge remove. Checked again before installing.
+command -v dpkg-query >/dev/null || fail "dpkg-query is missing (install the Debian package dpkg)"
+refuse_known_orvantix() {
+    local known
+    known=$(dpkg-query -W -f='${db:Status-Abbrev}' orvantix 2>/dev/null || true)
+    if [[ -n $known && $known != "un "* && $known != "pn "* ]]; then
+        fail "orvantix is already known to dpkg (status '${known% }', version" \
+             "$(dpkg-query -W -f='${Version}' orvantix 2>/dev/null)); this check would replace and then" \
+             "remove it, so it stops here. Run it where orvantix is not installed."
+    fi
+}
+refuse_present_file() {
+    [[ -e $1 || -L $1 ]] && fail "$1 is already on this system (an orvantix installed some other" \
+        "way?); this check would overwrite and then remove it, so it stops here."
+    return 0
+}
+refuse_known_orvantix
+for path in /usr/bin/orvantix /usr/share/man/man1/orvantix.1 /usr/share/man/man1/orvantix.1.gz \
+    /usr/share/doc/orvantix; do
+    refuse_present_file "$path"
 done
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
-[[ -n $version ]] || fail "no project version in $build_dir/CMakeCache.txt"
+# Each tool with the Debian package that brings it.
+for pair in cmake:cmake cpack:cmake dpkg:dpkg dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev \
+    dpkg-buildflags:dpkg-dev dpkg-parsechangelog:dpkg-dev lintian:lintian man:man-db mandoc:mandoc; do
+    command -v "${pair%%:*}" >/dev/null || fail "${pair%%:*} is missing (install the Debian package ${pair#*:})"
+done
 
 work=$(mktemp -d)
 installed_here=0
 cleanup() {
     if [[ $installed_here -eq 1 ]]; then
-        dpkg -r orvantix >/dev/null 2>&1 || echo "check_package: could not remove orvantix" >&2
+        dpkg --purge orvantix >/dev/null 2>&1 || echo "check_package: could not remove orvantix" >&2
     fi
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Debian's flags, with the source tree as the current directory so that
+# -ffile-prefix-map maps it away.
+step "configuring $build_dir with the flags of dpkg-buildflags"
+cd "$root"
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cppflags=$(dpkg-buildflags --get CPPFLAGS)
+cxxflags=$(dpkg-buildflags --get CXXFLAGS)
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+generator=()
+[[ ! -f $build_dir/CMakeCache.txt ]] && command -v ninja >/dev/null && generator=(-G Ninja)
+# A Debian package links the C++ runtime as Debian's own packages do, shared,
+# so that an update of libstdc++6 reaches the program too.
+cmake -S "$root" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=None -DORVANTIX_BUILD_TESTS=OFF \
+    -DORVANTIX_STATIC_CXX_RUNTIME=OFF \
+    -DORVANTIX_CPPFLAGS="$cppflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+    >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "the configure failed"; }
+build_dir=$(cd "$build_dir" && pwd)
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+[[ -n $version ]] || fail "no project version in $build_dir/CMakeCache.txt"
+changelog_version=$(dpkg-parsechangelog -l "$root/cmake/changelog" -S Version)
+[[ $changelog_version == "$version" ]] ||
+    fail "the newest entry of cmake/changelog is $changelog_version, the project's version is $version"
 
 step "building in $build_dir"
 cmake --build "$build_dir" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the build failed"; }
@@ -49,6 +103,17 @@ shopt -u nullglob
 deb=${debs[0]}
 arch=$(dpkg --print-architecture)
 [[ $(basename "$deb") == "orvantix_${version}_${arch}.deb" ]] || fail "unexpected file name $(basename "$deb")"
+
+step "checking $(basename "$deb") with lintian"
+# lintian reads the package as an unprivileged user would; as root it says so on
+# standard error, which is no finding about the package.
+lintian -I -E --pedantic --fail-on error,warning "$deb" >"$work/lintian.txt" 2>"$work/lintian.err" ||
+    { cat "$work/lintian.txt" "$work/lintian.err" >&2; fail "lintian reports errors or warnings"; }
+if grep -q . "$work/lintian.txt"; then
+    cat "$work/lintian.txt" >&2
+    grep -q '^[EW]: ' "$work/lintian.txt" && fail "lintian reports errors or warnings"
+    step "lintian's remarks above are information only"
+fi
 
 step "checking the metadata of $(basename "$deb")"
 field() { dpkg-deb --field "$deb" "$1"; }
@@ -68,7 +133,7 @@ description=$(field Description)
 step "checking the contents"
 dpkg-deb --contents "$deb" | awk '{print $NF}' >"$work/contents"
 for path in ./usr/bin/orvantix ./usr/share/man/man1/orvantix.1 \
-    ./usr/share/doc/orvantix/README.md ./usr/share/doc/orvantix/LICENSE ./usr/share/doc/orvantix/copyright \
+    ./usr/share/doc/orvantix/README.md ./usr/share/doc/orvantix/copyright ./usr/share/doc/orvantix/changelog \
     ./usr/share/doc/orvantix/docs/making-bitmaps.md ./usr/share/doc/orvantix/docs/formats.md \
     ./usr/share/doc/orvantix/docs/bascom.md; do
     grep -qxE "$(sed 's/[.+]/\\&/g' <<<"$path")(\\.gz)?" "$work/contents" || fail "the package lacks $path"
@@ -77,9 +142,13 @@ if grep -v -e '^\./usr/' -e '^\./$' "$work/contents" | grep -q .; then
     fail "the package installs outside /usr: $(grep -v -e '^\./usr/' -e '^\./$' "$work/contents" | head -n 3 | tr '\n' ' ')"
 fi
 
-if dpkg-query -W -f='${Status}' orvantix 2>/dev/null | grep -q 'install ok installed'; then
-    step "note: orvantix was installed before; it is replaced by this package and removed at the end"
-fi
+# Every file of the package, now that its list is known, and dpkg once more:
+# the build took a while, and another check may have installed one meanwhile.
+refuse_known_orvantix
+while read -r path; do
+    [[ $path == */ ]] || refuse_present_file "${path#.}"
+done <"$work/contents"
+
 step "installing"
 installed_here=1
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
@@ -94,7 +163,7 @@ orvantix --help </dev/null >"$work/help.txt" || fail "orvantix --help exited wit
 step "checking the installed manual page"
 page=$(man -w orvantix) || fail "man -w orvantix finds no page"
 [[ $page == /usr/share/man/man1/orvantix.1* ]] || fail "man finds the page at $page"
-mandoc -T lint "$page" >"$work/lint.txt" 2>&1 || { cat "$work/lint.txt" >&2; fail "mandoc -T lint reports problems"; }
+mandoc -T lint -W style "$page" >"$work/lint.txt" 2>&1 || { cat "$work/lint.txt" >&2; fail "mandoc -T lint reports problems"; }
 [[ ! -s $work/lint.txt ]] || { cat "$work/lint.txt" >&2; fail "mandoc -T lint reports problems"; }
 MANWIDTH=80 man --warnings -l "$page" >"$work/man.txt" 2>"$work/man.err" || fail "man -l failed: $(cat "$work/man.err")"
 [[ ! -s $work/man.err ]] || fail "man -l warns: $(cat "$work/man.err")"
@@ -103,9 +172,10 @@ for section in NAME SYNOPSIS DESCRIPTION KEYS FORMATS ENVIRONMENT FILES 'EXIT ST
 done
 
 step "removing"
-dpkg -r orvantix >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -r failed"; }
+dpkg --purge orvantix >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg --purge failed"; }
 installed_here=0
 [[ ! -e /usr/bin/orvantix ]] || fail "/usr/bin/orvantix is still there after dpkg -r"
 [[ ! -e $page ]] || fail "$page is still there after dpkg -r"
 
-step "all checks passed for $(basename "$deb")"
+cp "$deb" "$build_dir/"
+step "all checks passed for $(basename "$deb"), which is kept in $build_dir"

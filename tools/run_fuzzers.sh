@@ -8,7 +8,7 @@
 #
 # Usage: tools/run_fuzzers.sh [SECONDS] [TARGET...]
 #   SECONDS  fuzzing time of each target, default 30
-#   TARGET   header, conversion, keys, text (default: all four)
+#   TARGET   header, conversion, keys, text, table (default: all five)
 # Environment:
 #   ORVANTIX_FUZZ_BUILD_DIR  build directory, default build/fuzz
 #   ORVANTIX_CORPUS_DIR      bitmap corpus, default ../shared/corpus
@@ -23,7 +23,7 @@ root=$(pwd)
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(header conversion keys text)
+[ ${#targets[@]} -gt 0 ] || targets=(header conversion keys text table)
 case $seconds in
     '' | *[!0-9]*)
         echo "run_fuzzers: SECONDS must be a whole number, not '$seconds'" >&2
@@ -32,9 +32,9 @@ case $seconds in
 esac
 for t in "${targets[@]}"; do
     case $t in
-        header | conversion | keys | text) ;;
+        header | conversion | keys | text | table) ;;
         *)
-            echo "run_fuzzers: unknown target '$t' (header, conversion, keys, text)" >&2
+            echo "run_fuzzers: unknown target '$t' (header, conversion, keys, text, table)" >&2
             exit 2
             ;;
     esac
@@ -71,6 +71,7 @@ max_len() {
         conversion) echo 70000 ;;  # the largest picture, 176 x 132, with its header
         keys) echo 4096 ;;
         text) echo 4400 ;;  # a name of up to 255 bytes and a long directory
+        table) echo 65536 ;;  # long tables come from the writer inside the target
     esac
 }
 

@@ -1,8 +1,6 @@
 #include "writers/data_file_writer.h"
 
-#include "platform/text_rules.h"
-#include "writers/raw_formats.h"
-#include "writers/run_length.h"
+#include "platform/core/text_rules.h"
 
 namespace orvantix {
 
@@ -11,39 +9,29 @@ namespace {
 constexpr std::string_view ruleLine =
     "'#################################################################################";
 constexpr std::string_view labelComment = "           'Longdatareadhelper";
-constexpr std::string_view formatThreeLayout = "'Datenformat: HighByte, LowByte, Run Count";
 constexpr std::uint8_t itemsPerLine = 8;
 constexpr std::uint8_t itemsAtOpen = 10;  // above 8: the first entry opens a new line
 
-bool writesFile(OutputFormat format) { return format >= 1 && format <= 3; }
-
-std::string_view resolutionText(OutputFormat format) {
-    switch (format) {
-        case 1:
-            return "'In 16Bit RAW konvertiertes Bitmap - Aufloesung: ";
-        case 2:
-            return "'Konvertiertes Bitmap - Aufloesung: ";
-        case 3:
-            return "'In RLE Konvertiertes Bitmap - Aufloesung: ";
-        default:
-            return "";
+// The name as the comment of the name line holds it: a comment runs to the end
+// of its line, so a CR or LF in the name would end it and make the rest of the
+// name source text. Every control character (C0, DEL, C1) becomes "?"; all
+// other bytes, invalid UTF-8 included, stay as they are.
+std::string commentSafeName(std::string_view name) {
+    std::string safe;
+    safe.reserve(name.size());
+    for (std::size_t pos = 0; pos < name.size();) {
+        char32_t ch = 0;
+        const std::size_t length = decodeCharacter(name, pos, ch);
+        if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F))
+            safe += '?';
+        else
+            safe.append(name.substr(pos, length));
+        pos += length;
     }
+    return safe;
 }
 
 }  // namespace
-
-std::string_view destinationEnding(OutputFormat format) {
-    switch (format) {
-        case 1:
-            return "_16.txt";
-        case 2:
-            return ".txt";
-        case 3:
-            return "_RLE.txt";
-        default:
-            return "";
-    }
-}
 
 // The month, day and year of the date text and the hour, minute and second of
 // the time text, both of the same moment, so a file made at midnight cannot
@@ -59,7 +47,30 @@ DataFileWriter::DataFileWriter() = default;
 
 void DataFileWriter::open(const std::string& sourceName, OutputFormat format,
                           const BitmapInfo& info, const LocalTimeSource& clock) {
+    startAfresh(format, clock);
+    out.create(sourceName + std::string(destinationEnding(format)));
+    writeHeader(sourceName, info);
+}
+
+void DataFileWriter::openFile(const std::string& path, const std::string& sourceName,
+                              OutputFormat format, const BitmapInfo& info,
+                              const LocalTimeSource& clock) {
+    startAfresh(format, clock);
+    out.create(path);
+    writeHeader(sourceName, info);
+}
+
+void DataFileWriter::openInMemory(std::string& text, const std::string& sourceName,
+                                  OutputFormat format, const BitmapInfo& info,
+                                  const LocalTimeSource& clock) {
+    startAfresh(format, clock);
+    out.createInMemory(text);
+    writeHeader(sourceName, info);
+}
+
+void DataFileWriter::startAfresh(OutputFormat format, const LocalTimeSource& clock) {
     this->format = format;
+    facts = &factsOf(format);
     stamp.assign(labelStamp(clock ? clock() : LocalTime{}));
     label.assign("");
     itemsOnLine = itemsAtOpen;
@@ -69,23 +80,24 @@ void DataFileWriter::open(const std::string& sourceName, OutputFormat format,
     runStarted = false;
     previousWord = 0;
     runCount = 0;
-    if (!writesFile(format)) return;
-    out.create(sourceName + std::string(destinationEnding(format)));
+}
 
+// The header up to the dimensions; the first entry ends their line.
+void DataFileWriter::writeHeader(const std::string& sourceName, const BitmapInfo& info) {
     out.print(ruleLine);
     out.newLine();
     out.print("bildname:");
     out.padToZone();
     out.print("'originalname: ");
-    out.print(sourceName);
+    out.print(commentSafeName(sourceName));
     out.newLine();
-    out.print(resolutionText(format));
+    out.print(facts->resolutionText);
     out.writeUnsigned(info.width, 16);
     out.print("x");
     out.writeUnsigned(info.height, 16);
     out.newLine();
-    if (format == 3) {
-        out.print(formatThreeLayout);
+    if (!facts->layoutLine.empty()) {
+        out.print(facts->layoutLine);
         out.newLine();
     }
     out.newLine();
@@ -96,31 +108,21 @@ void DataFileWriter::open(const std::string& sourceName, OutputFormat format,
 }
 
 void DataFileWriter::putPixel(PixelWord word) {
+    if (facts == nullptr) return;
     ++pixelsSinceLabel;
-    switch (format) {
-        case 1:
-            writeWordEntry(*this, word);
-            break;
-        case 2:
-            writeBytePairEntry(*this, word);
-            break;
-        case 3:
-            addPixelToRun(*this, word);
-            break;
-        default:
-            break;
-    }
+    facts->putPixel(*this, word);
 }
 
 // The label test runs only where a new line is due. The pixel being taken is
 // already counted, and resetting the count leaves it out of the next stretch.
-void DataFileWriter::beginEntry(unsigned limit) {
+void DataFileWriter::beginEntry() {
+    bytesWritten += facts->bytesPerEntry;
     ++itemsOnLine;
     if (itemsOnLine < itemsPerLine) {
         out.print(", ");
         return;
     }
-    if (pixelsSinceLabel >= limit) {
+    if (pixelsSinceLabel >= facts->labelDistance) {
         ++labelCounter;
         label.assign(stamp.content());
         label.append(unsignedText(labelCounter));
@@ -136,17 +138,19 @@ void DataFileWriter::beginEntry(unsigned limit) {
 }
 
 DataFileResult DataFileWriter::close() {
-    if (!writesFile(format)) return DataFileResult{bytesWritten, OutputFailure::notCreated};
-    if (format == 3 && runStarted) writeTriple(*this);
+    if (facts == nullptr) return DataFileResult{bytesWritten, OutputFailure::notCreated};
+    if (runStarted) writeTriple(*this);
     out.newLine();
     out.print("'End of Bitmap");
     out.newLine();
     out.print(ruleLine);
     out.newLine();
-    if (out.close()) return DataFileResult{bytesWritten, OutputFailure::none};
+    const bool hadTable = out.destinationExisted();
+    if (out.close()) return DataFileResult{bytesWritten, OutputFailure::none, hadTable};
     const OutputFailure failure = out.failure();
     return DataFileResult{bytesWritten,
-                          failure == OutputFailure::none ? OutputFailure::notCreated : failure};
+                          failure == OutputFailure::none ? OutputFailure::notCreated : failure,
+                          hadTable, out.destinationDamaged()};
 }
 
 }  // namespace orvantix

@@ -3,31 +3,77 @@
 // entries long with label lines in long tables, trailer, and the byte count.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bitmap/bitmap_info.h"
-#include "platform/clock.h"
-#include "platform/fixed_field.h"
-#include "platform/text_output_file.h"
+#include "platform/core/clock.h"
+#include "platform/core/fixed_field.h"
+#include "platform/core/text_output_file.h"
+#include "writers/raw_formats.h"
+#include "writers/run_length.h"
 
 namespace orvantix {
 
-using OutputFormat = int;  // menu entry 1 to 8; 1 to 3 convert
+// The formats of the menu's entries 1 to 3, numbered as the menu numbers them.
+enum class OutputFormat : std::uint8_t {
+    words = 1,       // one 16-bit word per pixel, "63488%"
+    bytePairs = 2,   // high and low byte per pixel
+    runTriples = 3,  // high byte, low byte and count of further equal pixels per run
+};
+
+inline constexpr OutputFormat allFormats[] = {OutputFormat::words, OutputFormat::bytePairs,
+                                              OutputFormat::runTriples};
 
 constexpr std::uint16_t labelThreshold = 3072;
-constexpr unsigned rawLabelLimit = labelThreshold - 8;            // 3064
-constexpr unsigned runLengthLabelLimit = labelThreshold / 3 - 8;  // 1016
 
-// The ending appended to the source name: "_16.txt", ".txt" or "_RLE.txt";
-// "" for a format that writes no file.
-std::string_view destinationEnding(OutputFormat format);
+// What varies by format, in one place.
+struct FormatFacts {
+    std::string_view name;            // in commands and reports: "words", "bytes", "rle"
+    std::string_view ending;          // appended to the source name
+    std::string_view resolutionText;  // the header line before "<width>x<height>"
+    std::string_view layoutLine;      // a header line naming the entry's parts; "" for none
+    std::uint8_t bytesPerEntry;       // what one data entry adds to the byte count
+    unsigned labelDistance;           // pixels taken before a label line is due
+    // Takes one pixel: writes its entry, or adds it to the pending run.
+    void (*putPixel)(DataFileWriter& writer, PixelWord word);
+};
+
+// The facts of every format, in menu order. A label line comes a little before
+// the threshold's worth of table bytes: after 3064 pixels of two bytes each, or
+// after 1016 runs of three.
+inline constexpr FormatFacts formatFacts[] = {
+    {"words", "_16.txt", "'In 16Bit RAW konvertiertes Bitmap - Aufloesung: ", "", 2,
+     labelThreshold - 8, writeWordEntry},
+    {"bytes", ".txt", "'Konvertiertes Bitmap - Aufloesung: ", "", 2, labelThreshold - 8,
+     writeBytePairEntry},
+    {"rle", "_RLE.txt", "'In RLE Konvertiertes Bitmap - Aufloesung: ",
+     "'Datenformat: HighByte, LowByte, Run Count", 3, labelThreshold / 3 - 8, addPixelToRun},
+};
+
+constexpr const FormatFacts& factsOf(OutputFormat format) {
+    return formatFacts[static_cast<int>(format) - 1];
+}
+
+// The number the menu shows for format, 1 to 3.
+constexpr int menuEntryOf(OutputFormat format) { return static_cast<int>(format); }
+// The format of menu entry 1 to 3; none for any other entry.
+constexpr std::optional<OutputFormat> formatOfMenuEntry(int entry) {
+    if (entry < 1 || entry > 3) return std::nullopt;
+    return static_cast<OutputFormat>(entry);
+}
+
+// The ending appended to the source name: "_16.txt", ".txt" or "_RLE.txt".
+constexpr std::string_view destinationEnding(OutputFormat format) { return factsOf(format).ending; }
 
 // What close reports: the byte count of the tables, and whether the file
 // really reached the disk (and if not, why).
 struct DataFileResult {
     std::uint32_t bytesWritten = 0;
     OutputFailure failure = OutputFailure::none;
+    bool hadTable = false;      // a file of the destination's name was there before
+    bool tableDamaged = false;  // a failed rewrite in place left that file part new
     bool complete() const { return failure == OutputFailure::none; }
 };
 
@@ -37,35 +83,50 @@ public:
 
     // Creates sourceName + ending in the current directory, takes the label
     // stamp from one reading of clock and writes the header up to the
-    // dimensions. Every state field starts afresh. A format other than 1 to 3
-    // creates nothing, and close then reports the file as not created. Call it
-    // once per writer, or again after close.
+    // dimensions. Every state field starts afresh. Call it once per writer, or
+    // again after close.
     void open(const std::string& sourceName, OutputFormat format, const BitmapInfo& info,
               const LocalTimeSource& clock);
-    // Counts the pixel for the label rule and hands it to the format's entry writer.
+    // As open, but the table replaces the file at path instead, however that is
+    // named; sourceName is only the picture's name inside the table.
+    void openFile(const std::string& path, const std::string& sourceName, OutputFormat format,
+                  const BitmapInfo& info, const LocalTimeSource& clock);
+    // As open, but the table is written into text (emptied first) instead of a
+    // file; close leaves it complete there. The caller keeps text alive until then.
+    void openInMemory(std::string& text, const std::string& sourceName, OutputFormat format,
+                      const BitmapInfo& info, const LocalTimeSource& clock);
+    // Counts the pixel for the label rule and hands it to the format's entry
+    // writer; nothing before the first open.
     void putPixel(PixelWord word);
-    // Writes the pending run (format 3), the trailer, and puts the file in place.
-    // The count is reported whether or not the file reached the disk.
+    // Writes the pending run (run triples), the trailer, and puts the file in
+    // place. The count is reported whether or not the file reached the disk;
+    // a writer never opened reports its file as not created.
     DataFileResult close();
 
     // The line and label step before each entry: ", " within a line, or a line
-    // break with "data ", preceded by a label line once limit pixels have been
-    // taken since the last one.
-    void beginEntry(unsigned limit);
+    // break with "data ", preceded by a label line once the format's label
+    // distance in pixels has been taken since the last one; and the entry's
+    // bytes added to the count.
+    void beginEntry();
 
     // State the entry writers share.
     TextOutputFile out;
-    OutputFormat format = 1;
+    OutputFormat format = OutputFormat::words;
+    const FormatFacts* facts = nullptr;  // of format; none before the first open
     FixedField stamp{20};
     FixedField label{20};
     std::uint8_t itemsOnLine = 10;
     std::uint16_t pixelsSinceLabel = 0;
     std::uint16_t labelCounter = 0;
     std::uint32_t bytesWritten = 2;
-    // Run state, format 3 only.
+    // Run state, run triples only.
     bool runStarted = false;
     PixelWord previousWord = 0;
     std::uint8_t runCount = 0;
+
+private:
+    void startAfresh(OutputFormat format, const LocalTimeSource& clock);
+    void writeHeader(const std::string& sourceName, const BitmapInfo& info);
 };
 
 // "MMDDYYYYhhmmss" of the given moment.

@@ -5,19 +5,17 @@
 namespace orvantix {
 
 void writeWordEntry(DataFileWriter& writer, PixelWord word) {
-    writer.beginEntry(rawLabelLimit);
+    writer.beginEntry();
     writer.out.writeUnsigned(word, 16);
     writer.out.print("%");
-    writer.bytesWritten += 2;
 }
 
 // High byte first; the ", " inside the entry is the same as between entries.
 void writeBytePairEntry(DataFileWriter& writer, PixelWord word) {
-    writer.beginEntry(rawLabelLimit);
+    writer.beginEntry();
     writer.out.writeUnsigned(word / 256, 8);
     writer.out.print(", ");
     writer.out.writeUnsigned(word % 256, 8);
-    writer.bytesWritten += 2;
 }
 
 }  // namespace orvantix

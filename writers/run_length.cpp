@@ -26,8 +26,7 @@ void addPixelToRun(DataFileWriter& writer, PixelWord word) {
 }
 
 void writeTriple(DataFileWriter& writer) {
-    writer.bytesWritten += 3;
-    writer.beginEntry(runLengthLabelLimit);
+    writer.beginEntry();
     writer.out.writeUnsigned(writer.previousWord / 256, 8);
     writer.out.print(", ");
     writer.out.writeUnsigned(writer.previousWord % 256, 8);

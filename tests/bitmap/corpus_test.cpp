@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,10 +14,12 @@
 
 #include "bitmap/header_reader.h"
 #include "bitmap/pixel_reader.h"
-#include "platform/console_screen.h"
-#include "platform/file_numbers.h"
-#include "platform/scripted_device.h"
+#include "platform/core/console_screen.h"
+#include "platform/core/file_numbers.h"
+#include "platform/core/scripted_device.h"
+#include "shell/refusal_overlay.h"
 #include "support/data_file_decoder.h"
+#include "support/row_text.h"
 #include "support/temp_directory.h"
 #include "writers/data_file_writer.h"
 
@@ -24,15 +27,24 @@ namespace orvantix {
 namespace {
 
 namespace fs = std::filesystem;
+using test::trimmedRight;
 
-const fs::path corpus = ORVANTIX_CORPUS_DIR;
+// The directory configured into the build, or the one ORVANTIX_CORPUS_DIR
+// names when the tests run, as the fuzzing script takes it.
+fs::path corpusDirectory() {
+    const char* chosen = std::getenv("ORVANTIX_CORPUS_DIR");
+    return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(ORVANTIX_CORPUS_DIR);
+}
+
+const fs::path corpus = corpusDirectory();
 
 bool haveCorpus() { return fs::is_regular_file(corpus / "bmpsuite.tsv"); }
 
-#define SKIP_WITHOUT_CORPUS()                                         \
-    if (!haveCorpus())                                                \
-    GTEST_SKIP() << "The bitmap corpus is not at " << corpus.string() \
-                 << "; set ORVANTIX_CORPUS_DIR to run these tests"
+#define SKIP_WITHOUT_CORPUS()                                                                   \
+    if (!haveCorpus())                                                                          \
+    GTEST_SKIP() << "The bitmap corpus is not at " << corpus.string()                           \
+                 << "; name it in ORVANTIX_CORPUS_DIR (in the environment or when configuring)" \
+                 << " to run these tests"
 
 using Row = std::map<std::string, std::string>;
 
@@ -77,11 +89,6 @@ std::vector<PixelWord> readWordsFile(const std::string& path) {
     return words;
 }
 
-std::string trimmedRight(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 std::string expectedMessage(const std::string& verdict) {
     const std::string indent16(16, ' ');
     if (verdict == "size")
@@ -120,7 +127,8 @@ test::DecodedDataFile convertToFormat1(const std::vector<PixelWord>& words,
                                        const BitmapInfo& info) {
     const test::TemporaryDirectory dir;
     DataFileWriter writer;
-    writer.open("pic.bmp", 1, info, [] { return LocalTime{2024, 5, 6, 7, 8, 9}; });
+    writer.open("pic.bmp", OutputFormat::words, info,
+                [] { return LocalTime{2024, 5, 6, 7, 8, 9}; });
     for (const PixelWord word : words) writer.putPixel(word);
     const DataFileResult result = writer.close();
     EXPECT_TRUE(result.complete());

@@ -4,10 +4,12 @@
 
 #include <string>
 
-#include "platform/console_screen.h"
-#include "platform/file_numbers.h"
-#include "platform/scripted_device.h"
+#include "platform/core/console_screen.h"
+#include "platform/core/file_numbers.h"
+#include "platform/core/scripted_device.h"
+#include "shell/refusal_overlay.h"
 #include "support/bitmap_builder.h"
+#include "support/row_text.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
@@ -15,17 +17,13 @@ namespace {
 
 using test::BitmapLayout;
 using test::buildBitmap;
+using test::trimmedRight;
 
 const std::string sizeLine =
     std::string(16, ' ') + "Wrong Bitmap size - only 1x1 to 176x132 are allowed !!";
 const std::string formatLine = std::string(25, ' ') + "Falsches Bildformat!!!!";
 std::string bitCountLine(int n) {
     return std::string(16, ' ') + std::to_string(n) + "Bit Bitmap - you can only use 24Bit Bitmaps";
-}
-
-std::string trimmedRight(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
 }
 
 BitmapLayout picture(std::int32_t width, std::int32_t height) {

@@ -1,13 +1,15 @@
 #include "bitmap/pixel_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bitmap/header_reader.h"
-#include "platform/file_numbers.h"
+#include "platform/core/file_numbers.h"
 #include "support/bitmap_builder.h"
 #include "support/temp_directory.h"
 
@@ -137,6 +139,81 @@ TEST(PixelReader, AnOffsetFarBeyondTheEndStopsAtTheEnd) {
     EXPECT_EQ(read.positionAtPixels, 100u);
     EXPECT_EQ(read.words, std::vector<PixelWord>(100, 0));
     EXPECT_TRUE(read.ranShort);
+}
+
+#ifndef _WIN32
+// The header and the pixels of layout, the pixels placed at offset in a file
+// that holds nothing (a hole) between the two.
+bool writeSparseBitmap(const std::string& path, BitmapLayout layout, std::uint64_t offset) {
+    layout.declaredOffset = static_cast<std::uint32_t>(offset);
+    const std::string bytes = test::buildBitmap(layout);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const bool written =
+        ::pwrite(fd, bytes.data(), 54, 0) == 54 &&
+        ::pwrite(fd, bytes.data() + 54, bytes.size() - 54, static_cast<off_t>(offset)) ==
+            static_cast<ssize_t>(bytes.size() - 54);
+    return ::close(fd) == 0 && written;
+}
+
+// Offsets into the gigabytes of a sparse file: the reader stands at the offset
+// and the pixels there are found. (Going through the hole byte by byte took
+// about 24 seconds for the last; the terminal test catches that.)
+#endif
+
+TEST(PixelReader, PixelsBehindAHugeGapAreReachedAtOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: sparse files of gigabytes (pwrite, truncate)";
+#else
+    const auto pixels = test::randomPixels(11, 4 * 3);
+    for (const std::uint64_t offset :
+         {std::uint64_t{1} << 20, std::uint64_t{0xC0000000}, std::uint64_t{0xFFFFFF00}}) {
+        SCOPED_TRACE("pixels at " + std::to_string(offset));
+        const test::TemporaryDirectory dir;
+        ASSERT_TRUE(writeSparseBitmap("pic.bmp", layoutOf(4, 3, pixels), offset));
+        ByteReader reader;
+        ASSERT_TRUE(reader.open("pic.bmp"));
+        const HeaderCheck check = checkHeader(reader);
+        ASSERT_TRUE(check.accepted());
+        PixelReader pixelReader;
+        pixelReader.skipToPixels(reader, check.info);
+        EXPECT_EQ(reader.position(), offset);
+        EXPECT_FALSE(reader.atEnd());
+        std::vector<PixelWord> words;
+        for (int i = 0; i < 12; ++i) words.push_back(pixelReader.readPixel());
+        EXPECT_EQ(words, test::wordsOf(pixels));
+        EXPECT_FALSE(pixelReader.ranShort());
+    }
+#endif
+}
+
+// A gap that runs past the end of a sparse file of gigabytes: the end at once.
+TEST(PixelReader, AGapPastTheEndOfALargeFileIsTheEndAtOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: sparse files of gigabytes (pwrite, truncate)";
+#else
+    const test::TemporaryDirectory dir;
+    ASSERT_TRUE(writeSparseBitmap("pic.bmp", layoutOf(2, 2, test::randomPixels(12, 4)),
+                                  std::uint64_t{0x80000000}));
+    ASSERT_EQ(::truncate("pic.bmp", 0x7FFFFFF0), 0);  // the pixels cut off, the hole kept
+    BitmapLayout header = layoutOf(2, 2, {});
+    header.declaredOffset = 0xFFFFFFF0;
+    const std::string headerBytes = test::buildBitmap(header).substr(0, 54);
+    const int fd = ::open("pic.bmp", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, headerBytes.data(), 54, 0), 54);
+    ::close(fd);
+    ByteReader reader;
+    ASSERT_TRUE(reader.open("pic.bmp"));
+    const HeaderCheck check = checkHeader(reader);
+    ASSERT_TRUE(check.accepted());
+    PixelReader pixelReader;
+    pixelReader.skipToPixels(reader, check.info);
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(reader.position(), 0x7FFFFFF0u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pixelReader.readPixel(), 0);
+    EXPECT_TRUE(pixelReader.ranShort());
+#endif
 }
 
 TEST(PixelReader, PixelDataThatEndsEarlyGivesZeroBytes) {

@@ -1,10 +1,11 @@
-#include "platform/console_screen.h"
+#include "platform/core/console_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
-#include "platform/scripted_device.h"
+#include "platform/core/scripted_device.h"
 
 namespace orvantix {
 namespace {
@@ -181,6 +182,170 @@ TEST(ConsoleScreen, ThreeLineEndsOnTheLastRowBringInRowsInTheCurrentColours) {
     EXPECT_EQ(s.screen.rowText(1), repeat(' ', 80));
 }
 
+// A text printed again where it stands only moves the cursor; each case places "abc" at row 5,
+// column 10 in yellow on blue, does something in between, and prints `again` there (at column 10
+// unless the case says otherwise) in the colours then current. The cells must be as if every print
+// had been placed in full.
+struct RepeatCase {
+    const char* name;
+    void (*between)(ConsoleScreen&);
+    const char* again;
+    const char* row5;  // columns 6 to 15 afterwards
+    int fg;            // colours of row 5, column 10
+    int bg;
+    const char* row4;  // columns 6 to 15 afterwards
+    int at = 10;       // the column `again` is printed at
+};
+
+const RepeatCase repeatCases[] = {
+    {"nothing in between", [](ConsoleScreen&) {}, "abc", "    abc   ", 14, 1, "          "},
+    {"another text of the same length", [](ConsoleScreen&) {}, "abd", "    abd   ", 14, 1,
+     "          "},
+    {"a one-byte run over its middle",
+     [](ConsoleScreen& c) {
+         c.locate(5, 11);
+         c.print("X");
+     },
+     "abc", "    abc   ", 14, 1, "          "},
+    {"a multi-byte character over its middle",
+     [](ConsoleScreen& c) {
+         c.locate(5, 11);
+         c.print("\xC3\xA9");
+     },
+     "abc", "    abc   ", 14, 1, "          "},
+    {"a longer run from further left",
+     [](ConsoleScreen& c) {
+         c.locate(5, 8);
+         c.print("wxyz");
+     },
+     "abc", "  wxabc   ", 14, 1, "          "},
+    {"a text with a line end over its start",
+     [](ConsoleScreen& c) {
+         c.locate(5, 9);
+         c.print("12\r\n");
+     },
+     "abc", "   1abc   ", 14, 1, "          "},
+    {"a run in the same memo slot elsewhere",
+     [](ConsoleScreen& c) {
+         c.locate(5, 18);
+         c.print("zz");
+         c.locate(5, 11);
+         c.print("Y");
+     },
+     "abc", "    abc   ", 14, 1, "          "},
+    {"other colours", [](ConsoleScreen& c) { c.setColor(12, 0); }, "abc", "    abc   ", 12, 0,
+     "          "},
+    {"a clear", [](ConsoleScreen& c) { c.clear(); }, "abc", "    abc   ", 14, 1, "          "},
+    {"a character over its middle, then other colours",
+     [](ConsoleScreen& c) {
+         c.locate(5, 11);
+         c.print("X");
+         c.setColor(12, 0);
+     },
+     "abc", "    abc   ", 12, 0, "          "},
+    {"runs over both its ends",
+     [](ConsoleScreen& c) {
+         c.locate(5, 8);
+         c.print("PPP");
+         c.locate(5, 12);
+         c.print("QQ");
+     },
+     "abc", "  PPabcQ  ", 14, 1, "          "},
+    {"a character over it, then a scroll",
+     [](ConsoleScreen& c) {
+         c.locate(5, 11);
+         c.print("X");
+         c.locate(25, 1);
+         c.newLine();
+     },
+     "abc", "    abc   ", 14, 1, "    aXc   "},
+    {"a run over its end",
+     [](ConsoleScreen& c) {
+         c.locate(5, 12);
+         c.print("QQ");
+     },
+     "abc", "    abcQ  ", 14, 1, "          "},
+    {"a run over its start, each printed again in turn",
+     [](ConsoleScreen& c) {
+         c.locate(5, 8);
+         c.print("PPP");
+         c.locate(5, 10);
+         c.print("abc");
+         c.locate(5, 8);
+         c.print("PPP");
+     },
+     "abc", "  PPabc   ", 14, 1, "          "},
+    {"the run over its end printed again after it",
+     [](ConsoleScreen& c) {
+         c.locate(5, 12);
+         c.print("QQ");
+         c.locate(5, 10);
+         c.print("abc");
+     },
+     "QQ", "    abQQ  ", 14, 1, "          ", 12},
+    {"a character and a run over it, then both runs again",
+     [](ConsoleScreen& c) {
+         c.locate(5, 10);
+         c.print("Z");
+         c.locate(5, 12);
+         c.print("QQ");
+         c.locate(5, 10);
+         c.print("abc");
+         c.locate(5, 12);
+         c.print("QQ");
+     },
+     "abc", "    abcQ  ", 14, 1, "          "},
+    {"a scroll",
+     [](ConsoleScreen& c) {
+         c.locate(25, 1);
+         c.newLine();
+     },
+     "abc", "    abc   ", 14, 1, "    abc   "},
+};
+
+TEST(ConsoleScreen, ATextPrintedAgainLeavesTheCellsAsAFullPrintWould) {
+    for (const RepeatCase& c : repeatCases) {
+        SCOPED_TRACE(c.name);
+        Screen s;
+        s.screen.clear();
+        s.screen.setColor(14, 1);
+        s.screen.locate(5, 10);
+        s.screen.print("abc");
+        c.between(s.screen);
+        s.screen.locate(5, c.at);
+        s.screen.print(c.again);
+        EXPECT_EQ(s.screen.rowText(5).substr(5, 10), c.row5);
+        EXPECT_EQ(s.screen.rowText(4).substr(5, 10), c.row4);
+        EXPECT_EQ(s.screen.cell(5, 10).fg, c.fg);
+        EXPECT_EQ(s.screen.cell(5, 12).bg, c.bg);
+        EXPECT_EQ(s.screen.cursorRow(), 5);
+        const int after = c.at + static_cast<int>(std::string_view(c.again).size());
+        EXPECT_EQ(s.screen.cursorColumn(), after);
+        s.screen.print("!");
+        EXPECT_EQ(s.screen.cell(5, after).ch, U'!');
+    }
+}
+
+// The text printed again differs from the one placed in a single byte, for
+// every length a row can hold a run of and every position of that byte.
+TEST(ConsoleScreen, ATextThatDiffersInOneByteIsPlacedAgain) {
+    for (int length = 1; length <= 70; ++length) {
+        const std::string placed(static_cast<std::size_t>(length), 'a');
+        for (int at = 0; at < length; ++at) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", byte " + std::to_string(at));
+            std::string again = placed;
+            again[static_cast<std::size_t>(at)] = 'b';
+            Screen s;
+            s.screen.clear();
+            s.screen.locate(5, 10);
+            s.screen.print(placed);
+            s.screen.locate(5, 10);
+            s.screen.print(again);
+            ASSERT_EQ(s.screen.rowText(5).substr(9, again.size()), again);
+        }
+    }
+}
+
 TEST(ConsoleScreen, NulCharactersOccupyOneBlankCellEachInTheCurrentColours) {
     Screen s;
     s.screen.clear();
@@ -210,8 +375,18 @@ TEST(ConsoleScreen, PrintUnsignedTakesTheValueModuloItsWidth) {
         int bits;
         std::string text;
     } cases[] = {
-        {0, 16, "0"},         {4294967295u, 32, "4294967295"}, {65536, 16, "0"}, {300, 8, "44"},
-        {65535, 16, "65535"}, {4294967296ull, 32, "0"},
+        {0, 16, "0"},
+        {4294967295u, 32, "4294967295"},
+        {65536, 16, "0"},
+        {300, 8, "44"},
+        {65535, 16, "65535"},
+        {4294967296ull, 32, "0"},
+        // Widths outside 1 to 63: none of the value, or all of it.
+        {300, 0, "0"},
+        {300, -1, "0"},
+        {300, -64, "0"},
+        {18446744073709551615ull, 64, "18446744073709551615"},
+        {300, 65, "300"},
     };
     for (const auto& c : cases) {
         Screen s;

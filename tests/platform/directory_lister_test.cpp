@@ -1,32 +1,30 @@
-#include "platform/directory_lister.h"
+#include "platform/core/directory_lister.h"
+#include "platform/core/backend.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/directory_search.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
 namespace {
 
+using test::search;
 using test::TemporaryDirectory;
 using test::writeFile;
 
-std::vector<std::string> search(DirectoryLister& lister, const std::string& pattern,
-                                unsigned mask) {
-    std::vector<std::string> names;
-    for (std::string name = lister.firstEntry(pattern, mask); !name.empty();
-         name = lister.nextEntry())
-        names.push_back(name);
-    return names;
-}
-
+#ifndef _WIN32
 // A socket file at name; the descriptor is closed again, the file stays.
 void makeSocket(const char* name) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -106,6 +104,13 @@ TEST_F(DirectoryListerTree, NewSearchAbandonsTheOpenOneAndAnEndedSearchStaysEnde
     EXPECT_EQ(lister.nextEntry(), "");
 }
 
+#else
+TEST(DirectoryListerTree, SearchesYieldWhatTheirFlagsAllow) {
+    GTEST_SKIP() << "POSIX only: dot-files, FIFOs, sockets and symbolic links; the Windows "
+                    "backend's attribute searches have tests of their own";
+}
+#endif
+
 TEST(DirectoryLister, NextEntryBeforeAnySearchIsEmpty) {
     DirectoryLister lister;
     EXPECT_EQ(lister.nextEntry(), "");
@@ -113,19 +118,42 @@ TEST(DirectoryLister, NextEntryBeforeAnySearchIsEmpty) {
 
 TEST(DirectoryLister, OrdersByNameWithLettersFoldedThenByBytes) {
     const TemporaryDirectory dir;
-    for (const char* name : {"b.bmp", "_z.bmp", "a.bmp", "Ab.bmp", "A.bmp", "C.BMP", "1.bmp",
-                             "\xC3\xA9.bmp", "ab.bmp"})
-        ASSERT_TRUE(writeFile(name, "BM"));
+#ifdef _WIN32
+    // The file system tells no names apart by case alone.
+    const std::vector<std::string> written = {"b.bmp", "_z.bmp", "a.bmp",       "Ab.bmp",
+                                              "C.BMP", "1.bmp",  "\xC3\xA9.bmp"};
+    const std::vector<std::string> ordered = {"1.bmp", "a.bmp",  "Ab.bmp",      "b.bmp",
+                                              "C.BMP", "_z.bmp", "\xC3\xA9.bmp"};
+#else
+    const std::vector<std::string> written = {"b.bmp", "_z.bmp", "a.bmp",        "Ab.bmp", "A.bmp",
+                                              "C.BMP", "1.bmp",  "\xC3\xA9.bmp", "ab.bmp"};
+    const std::vector<std::string> ordered = {"1.bmp", "A.bmp", "a.bmp",  "Ab.bmp",      "ab.bmp",
+                                              "b.bmp", "C.BMP", "_z.bmp", "\xC3\xA9.bmp"};
+#endif
+    for (const std::string& name : written) ASSERT_TRUE(writeFile(name, "BM"));
     DirectoryLister lister;
+    EXPECT_EQ(search(lister, "*.bmp", 39), ordered);
+}
+
+// "." and ".." stay first even beside names whose bytes sort before a dot
+// (a blank, "!", "#", "+", "-").
+TEST(DirectoryLister, DotAndDotDotComeFirstBeforeNamesThatSortBeforeThem) {
+    const TemporaryDirectory dir;
+    for (const char* name : {"-dash", " blank", "+plus", "!bang", "#hash"})
+        ASSERT_TRUE(test::createDirectory(name));
+    for (const char* name : {"-d.bmp", " b.bmp", "!a.bmp"}) ASSERT_TRUE(writeFile(name, "BM"));
+    DirectoryLister lister;
+    EXPECT_EQ(search(lister, "*", 16),
+              (std::vector<std::string>{".", "..", " blank", "!bang", "#hash", "+plus", "-dash"}));
     EXPECT_EQ(search(lister, "*.bmp", 39),
-              (std::vector<std::string>{"1.bmp", "A.bmp", "a.bmp", "Ab.bmp", "ab.bmp", "b.bmp",
-                                        "C.BMP", "_z.bmp", "\xC3\xA9.bmp"}));
+              (std::vector<std::string>{" b.bmp", "!a.bmp", "-d.bmp"}));
 }
 
 TEST(DirectoryLister, RootHasNeitherDotNorDotDot) {
     const TemporaryDirectory dir;
-    changeDirectory("/");
-    ASSERT_EQ(currentDirectory(), "/");
+    const std::string root = test::rootOf(dir.path());
+    changeDirectory(root);
+    ASSERT_EQ(currentDirectory(), root);
     DirectoryLister lister;
     const auto names = search(lister, "*", 16);
     EXPECT_FALSE(names.empty());
@@ -133,6 +161,9 @@ TEST(DirectoryLister, RootHasNeitherDotNorDotDot) {
 }
 
 TEST(DirectoryLister, UnreadableDirectoryYieldsOnlyDotAndDotDot) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a directory that may be entered but not read (mode 0300)";
+#else
     if (test::ignoresPermissions()) GTEST_SKIP() << "running with permission to read any directory";
     const TemporaryDirectory dir;
     ASSERT_EQ(::mkdir("sealed", 0700), 0);
@@ -142,6 +173,7 @@ TEST(DirectoryLister, UnreadableDirectoryYieldsOnlyDotAndDotDot) {
     DirectoryLister lister;
     EXPECT_EQ(search(lister, "*", 16), (std::vector<std::string>{".", ".."}));
     EXPECT_EQ(lister.firstEntry("*.bmp", 39), "");
+#endif
 }
 
 TEST(DirectoryLister, PatternsMatchWithoutRegardToAsciiCase) {
@@ -171,35 +203,52 @@ TEST(DirectoryLister, PatternsMatchWithoutRegardToAsciiCase) {
 TEST(CurrentDirectory, IsAbsoluteAndEndsWithSlashOnlyAtTheRoot) {
     const TemporaryDirectory dir;
     EXPECT_EQ(currentDirectory(), dir.path());
-    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    ASSERT_TRUE(test::createDirectory("sub"));
     ASSERT_TRUE(writeFile("plain", "x"));
     changeDirectory("sub");
-    EXPECT_EQ(currentDirectory(), dir.path() + "/sub");
+    EXPECT_EQ(currentDirectory(), test::joinPath(dir.path(), "sub"));
     changeDirectory(".");
-    EXPECT_EQ(currentDirectory(), dir.path() + "/sub");
+    EXPECT_EQ(currentDirectory(), test::joinPath(dir.path(), "sub"));
     changeDirectory("..");
     EXPECT_EQ(currentDirectory(), dir.path());
     for (const char* refused : {"plain", "missing", ""}) {
         changeDirectory(refused);
         EXPECT_EQ(currentDirectory(), dir.path()) << refused;
     }
-    changeDirectory("/");
-    EXPECT_EQ(currentDirectory(), "/");
+    const std::string root = test::rootOf(dir.path());
+    changeDirectory(root);
+    EXPECT_EQ(currentDirectory(), root);
+    EXPECT_EQ(std::string(pathSeparator()), test::separator);
 }
 
 TEST(CurrentDirectory, KeepsLongPathsWhole) {
     const TemporaryDirectory dir;
     const std::string part(200, 'd');
     std::string expected = dir.path();
-    for (int depth = 0; depth < 25; ++depth) {  // about 5000 characters, past PATH_MAX
-        ASSERT_EQ(::mkdir(part.c_str(), 0755), 0);
+#ifdef _WIN32
+    // About 2400 characters, far past MAX_PATH (260); wine, which keeps the
+    // files on a POSIX system, allows no more than that system's PATH_MAX.
+    constexpr int depths = 12;
+#else
+    constexpr int depths = 25;  // about 5000 characters, past PATH_MAX
+#endif
+    for (int depth = 0; depth < depths; ++depth) {
+#ifdef _WIN32
+        // The process's own directory stays behind at MAX_PATH: make it from the whole path.
+        ASSERT_TRUE(test::createDirectory(test::joinPath(expected, part))) << "depth " << depth;
+#else
+        ASSERT_TRUE(test::createDirectory(part)) << "depth " << depth;
+#endif
         changeDirectory(part);
-        expected += "/" + part;
+        expected = test::joinPath(expected, part);
     }
     EXPECT_EQ(currentDirectory(), expected);
 }
 
 TEST(CurrentDirectory, IsEmptyWhenTheDirectoryWasRemoved) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Windows removes no directory that a process is in";
+#else
     const TemporaryDirectory dir;
     ASSERT_EQ(::mkdir("doomed", 0755), 0);
     changeDirectory("doomed");
@@ -207,6 +256,7 @@ TEST(CurrentDirectory, IsEmptyWhenTheDirectoryWasRemoved) {
     EXPECT_EQ(currentDirectory(), "");
     DirectoryLister lister;
     EXPECT_EQ(lister.firstEntry("*", 16), "");
+#endif
 }
 
 }  // namespace

@@ -4,33 +4,42 @@
 // leads to or whether a file is read-only is looked at anew each time.
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/directory_lister.h"
+#include "platform/core/backend.h"
+#include "platform/core/directory_lister.h"
+#include "support/directory_search.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
 namespace {
 
+using test::search;
 using test::TemporaryDirectory;
 using test::writeFile;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
-std::vector<std::string> search(DirectoryLister& lister, const std::string& pattern,
-                                unsigned mask) {
-    std::vector<std::string> names;
-    for (std::string name = lister.firstEntry(pattern, mask); !name.empty();
-         name = lister.nextEntry())
-        names.push_back(name);
-    return names;
+bool removeEntry(const char* name) {
+    std::error_code error;
+    return fs::remove(test::pathOf(name), error);
+}
+bool renameEntry(const char* from, const char* to) {
+    std::error_code error;
+    fs::rename(test::pathOf(from), test::pathOf(to), error);
+    return !error;
 }
 
 // Both of the program's searches, directories first, as the browser lists them.
@@ -58,27 +67,33 @@ TEST(DirectorySnapshot, EveryChangeShowsInTheNextSearchOfASettledDirectory) {
         {"a file added",
          [] { ASSERT_TRUE(writeFile("c.bmp", "BM")); },
          {".", "..", "sub", "a.bmp", "b.bmp", "c.bmp"}},
-        {"a file removed", [] { ASSERT_EQ(::unlink("a.bmp"), 0); }, {".", "..", "sub", "b.bmp"}},
+        {"a file removed", [] { ASSERT_TRUE(removeEntry("a.bmp")); }, {".", "..", "sub", "b.bmp"}},
         {"a file renamed",
-         [] { ASSERT_EQ(::rename("a.bmp", "z.bmp"), 0); },
+         [] { ASSERT_TRUE(renameEntry("a.bmp", "z.bmp")); },
          {".", "..", "sub", "b.bmp", "z.bmp"}},
         {"a file replaced by a directory of its name",
          [] {
-             ASSERT_EQ(::unlink("b.bmp"), 0);
-             ASSERT_EQ(::mkdir("b.bmp", 0755), 0);
+             ASSERT_TRUE(removeEntry("b.bmp"));
+             ASSERT_TRUE(test::createDirectory("b.bmp"));
          },
          {".", "..", "b.bmp", "sub", "a.bmp"}},
         {"a sub-directory removed",
-         [] { ASSERT_EQ(::rmdir("sub"), 0); },
+         [] { ASSERT_TRUE(removeEntry("sub")); },
          {".", "..", "a.bmp", "b.bmp"}},
+#ifndef _WIN32
         {"a sub-directory hidden by a rename",
-         [] { ASSERT_EQ(::rename("sub", ".sub"), 0); },
+         [] { ASSERT_TRUE(renameEntry("sub", ".sub")); },
          {".", "..", "a.bmp", "b.bmp"}},
+#else
+        {"a sub-directory renamed",
+         [] { ASSERT_TRUE(renameEntry("sub", "zz")); },
+         {".", "..", "zz", "a.bmp", "b.bmp"}},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const TemporaryDirectory dir;
-        ASSERT_EQ(::mkdir("sub", 0755), 0);
+        ASSERT_TRUE(test::createDirectory("sub"));
         ASSERT_TRUE(writeFile("a.bmp", "BM"));
         ASSERT_TRUE(writeFile("b.bmp", "BM"));
         letDirectorySettle();
@@ -108,15 +123,40 @@ TEST(DirectorySnapshot, ChangesRightAfterASearchShowInTheNextOne) {
         ASSERT_EQ(names.size(), 3u + static_cast<std::size_t>(i)) << "after adding " << name;
         EXPECT_EQ(names.back(), std::string(name));
     }
-    ASSERT_EQ(::unlink("p149.bmp"), 0);
+    ASSERT_TRUE(removeEntry("p149.bmp"));
     EXPECT_EQ(browserList(lister).back(), "p148.bmp");
 }
 
-TEST(DirectorySnapshot, ALinkIsFollowedAtEverySearch) {
+// The same on a file system whose timestamps move in steps of two seconds
+// (FAT), where a change within the step leaves the directory's times as they
+// were: only the rule that a directory changed within the last three seconds
+// is read afresh sees it. With the system's fine timestamps every change
+// would move them, and the rule could not be tested.
+TEST(DirectorySnapshot, ChangesWithinOneTimestampTickShowInTheNextSearch) {
+    constexpr std::int64_t twoSecondsNs = 2'000'000'000;
     const TemporaryDirectory dir;
-    ASSERT_EQ(::mkdir("other", 0755), 0);
+    DirectoryLister lister(DirectoryLister::defaultSettledAfterMs, twoSecondsNs);
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
+    for (int i = 0; i < 20; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%d.bmp", 100 + i);
+        ASSERT_TRUE(writeFile(name, "BM"));
+        const std::vector<std::string> names = browserList(lister);
+        ASSERT_EQ(names.size(), 3u + static_cast<std::size_t>(i)) << "after adding " << name;
+        EXPECT_EQ(names.back(), std::string(name));
+    }
+    ASSERT_TRUE(removeEntry("p119.bmp"));
+    EXPECT_EQ(browserList(lister).back(), "p118.bmp");
+}
+
+TEST(DirectorySnapshot, ALinkIsFollowedAtEverySearch) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: symbolic links, which Windows lets only some users make";
+#else
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(test::createDirectory("other"));
     ASSERT_TRUE(writeFile("other/target", "BM"));
-    ASSERT_EQ(::mkdir("here", 0755), 0);
+    ASSERT_TRUE(test::createDirectory("here"));
     ASSERT_EQ(::symlink("../other/target", "here/l.bmp"), 0);
     changeDirectory("here");
     letDirectorySettle();
@@ -124,13 +164,14 @@ TEST(DirectorySnapshot, ALinkIsFollowedAtEverySearch) {
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "l.bmp"}));
     EXPECT_EQ(search(lister, "*.bmp", 39), (std::vector<std::string>{"l.bmp"}));
     // Only the target changes; the listed directory keeps its times.
-    ASSERT_EQ(::unlink("../other/target"), 0);
-    ASSERT_EQ(::mkdir("../other/target", 0755), 0);
+    ASSERT_TRUE(removeEntry("../other/target"));
+    ASSERT_TRUE(test::createDirectory("../other/target"));
     EXPECT_EQ(search(lister, "*", 16), (std::vector<std::string>{".", "..", "l.bmp"}));
     EXPECT_EQ(search(lister, "*.bmp", 39), (std::vector<std::string>{}));
-    ASSERT_EQ(::rmdir("../other/target"), 0);
+    ASSERT_TRUE(removeEntry("../other/target"));
     EXPECT_EQ(search(lister, "*", 16), (std::vector<std::string>{".", ".."}));
     EXPECT_EQ(search(lister, "*.bmp", 64), (std::vector<std::string>{"l.bmp"})) << "dangling";
+#endif
 }
 
 TEST(DirectorySnapshot, ReadOnlyIsLookedUpAtEverySearch) {
@@ -141,16 +182,16 @@ TEST(DirectorySnapshot, ReadOnlyIsLookedUpAtEverySearch) {
     DirectoryLister lister(shortSettling);
     // Mask 0 allows archived files that are not read-only.
     EXPECT_EQ(search(lister, "*.bmp", 0), (std::vector<std::string>{"a.bmp", "b.bmp"}));
-    ASSERT_EQ(::chmod("a.bmp", 0444), 0);
+    ASSERT_TRUE(test::setReadOnly("a.bmp", true));
     EXPECT_EQ(search(lister, "*.bmp", 0), (std::vector<std::string>{"b.bmp"}));
     EXPECT_EQ(search(lister, "*.bmp", 1), (std::vector<std::string>{"a.bmp", "b.bmp"}));
-    ASSERT_EQ(::chmod("a.bmp", 0644), 0);
+    ASSERT_TRUE(test::setReadOnly("a.bmp", false));
     EXPECT_EQ(search(lister, "*.bmp", 0), (std::vector<std::string>{"a.bmp", "b.bmp"}));
 }
 
 TEST(DirectorySnapshot, AnotherDirectoryIsNeverTakenForTheOneReadBefore) {
     const TemporaryDirectory dir;
-    for (const char* sub : {"left", "right"}) ASSERT_EQ(::mkdir(sub, 0755), 0);
+    for (const char* sub : {"left", "right"}) ASSERT_TRUE(test::createDirectory(sub));
     ASSERT_TRUE(writeFile("left/l.bmp", "BM"));
     ASSERT_TRUE(writeFile("right/r.bmp", "BM"));
     letDirectorySettle();
@@ -159,27 +200,34 @@ TEST(DirectorySnapshot, AnotherDirectoryIsNeverTakenForTheOneReadBefore) {
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "l.bmp"}));
     changeDirectory("../right");
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "r.bmp"}));
-    changeDirectory("/");
+    changeDirectory(test::rootOf(dir.path()));
     for (const auto& name : search(lister, "*", 16)) EXPECT_TRUE(name != "." && name != "..");
-    changeDirectory(dir.path() + "/left");
+    changeDirectory(test::joinPath(dir.path(), "left"));
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "l.bmp"}));
 }
 
 TEST(DirectorySnapshot, ASettledDirectoryThatGoesListsNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Windows removes no directory that a process is in";
+#else
     const TemporaryDirectory dir;
-    ASSERT_EQ(::mkdir("doomed", 0755), 0);
+    ASSERT_TRUE(test::createDirectory("doomed"));
     changeDirectory("doomed");
     letDirectorySettle();
     DirectoryLister lister(shortSettling);
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
     ASSERT_EQ(::rmdir((dir.path() + "/doomed").c_str()), 0);
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{}));
+#endif
 }
 
 TEST(DirectorySnapshot, ASettledDirectoryMadeUnreadableListsOnlyTheWayOut) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a directory that may be entered but not read (mode 0300)";
+#else
     if (test::ignoresPermissions()) GTEST_SKIP() << "running with permission to read any directory";
     const TemporaryDirectory dir;
-    ASSERT_EQ(::mkdir("closing", 0755), 0);
+    ASSERT_TRUE(test::createDirectory("closing"));
     ASSERT_TRUE(writeFile("closing/a.bmp", "BM"));
     changeDirectory("closing");
     letDirectorySettle();
@@ -189,6 +237,7 @@ TEST(DirectorySnapshot, ASettledDirectoryMadeUnreadableListsOnlyTheWayOut) {
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
     ASSERT_EQ(::chmod(".", 0755), 0);
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "a.bmp"}));
+#endif
 }
 
 // Several searches of one redraw go over one reading: they agree with each
@@ -196,12 +245,12 @@ TEST(DirectorySnapshot, ASettledDirectoryMadeUnreadableListsOnlyTheWayOut) {
 // shows the change.
 TEST(DirectorySnapshot, SearchesOfTheLastReadingShowOneMomentOfTheDirectory) {
     const TemporaryDirectory dir;
-    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    ASSERT_TRUE(test::createDirectory("sub"));
     ASSERT_TRUE(writeFile("a.bmp", "BM"));
     DirectoryLister lister;
     EXPECT_EQ(search(lister, "*", 16), (std::vector<std::string>{".", "..", "sub"}));
     ASSERT_TRUE(writeFile("b.bmp", "BM"));
-    ASSERT_EQ(::rmdir("sub"), 0);
+    ASSERT_TRUE(removeEntry("sub"));
     std::vector<std::string> again;
     for (std::string name = lister.firstEntryOfLastReading("*", 16); !name.empty();
          name = lister.nextEntry())
@@ -215,7 +264,7 @@ TEST(DirectorySnapshot, SearchesOfTheLastReadingShowOneMomentOfTheDirectory) {
 
 TEST(DirectorySnapshot, TheLastReadingIsNotTakenForAnotherDirectory) {
     const TemporaryDirectory dir;
-    ASSERT_EQ(::mkdir("inner", 0755), 0);
+    ASSERT_TRUE(test::createDirectory("inner"));
     ASSERT_TRUE(writeFile("inner/i.bmp", "BM"));
     ASSERT_TRUE(writeFile("o.bmp", "BM"));
     DirectoryLister lister;

@@ -1,8 +1,11 @@
-#include "platform/file_numbers.h"
+#include "platform/core/file_numbers.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/types.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -23,6 +26,23 @@ std::vector<int> readBytes(FileNumbers& files, int number, int count) {
         got.push_back(byte);
     }
     return got;
+}
+
+// Reads every one of bytes from reader, which must not be at its end until the
+// read after the last one, and that read gives 0.
+void expectWholeThenEnd(ByteReader& reader, const std::string& bytes) {
+    std::string got;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::uint8_t byte = 0;
+        reader.readByte(byte);
+        got.push_back(static_cast<char>(byte));
+    }
+    EXPECT_EQ(got, bytes);
+    EXPECT_FALSE(reader.atEnd());
+    std::uint8_t byte = 5;
+    reader.readByte(byte);
+    EXPECT_EQ(byte, 0);
+    EXPECT_TRUE(reader.atEnd());
 }
 
 TEST(FileNumbers, ReadsPastTheEndGiveZeroAndKeepThePosition) {
@@ -47,18 +67,7 @@ TEST(FileNumbers, LongFileReadsWholeAcrossBufferRefills) {
     ASSERT_TRUE(writeFile("long.bmp", bytes));
     ByteReader reader;
     ASSERT_TRUE(reader.open("long.bmp"));
-    std::string got;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::uint8_t byte = 0;
-        reader.readByte(byte);
-        got.push_back(static_cast<char>(byte));
-    }
-    EXPECT_EQ(got, bytes);
-    EXPECT_FALSE(reader.atEnd());
-    std::uint8_t byte = 5;
-    reader.readByte(byte);
-    EXPECT_EQ(byte, 0);
-    EXPECT_TRUE(reader.atEnd());
+    expectWholeThenEnd(reader, bytes);
 }
 
 TEST(FileNumbers, FailedOpenLeavesTheNumberFreeAndItsReadsChangeNothing) {
@@ -75,6 +84,10 @@ TEST(FileNumbers, FailedOpenLeavesTheNumberFreeAndItsReadsChangeNothing) {
 }
 
 TEST(FileNumbers, OnlyRegularFilesOpenAndNothingElseBlocks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: FIFOs, /dev and symbolic links; the Windows backend's refusal "
+                    "of devices has tests of its own";
+#else
     const TemporaryDirectory dir;
     ASSERT_EQ(::mkfifo("pipe.bmp", 0644), 0);
     ASSERT_EQ(::mkdir("folder.bmp", 0755), 0);
@@ -93,9 +106,13 @@ TEST(FileNumbers, OnlyRegularFilesOpenAndNothingElseBlocks) {
     std::uint8_t byte = 0;
     files.readByte(3, byte);
     EXPECT_EQ(byte, 'B');
+#endif
 }
 
 TEST(FileNumbers, UnreadableFileDoesNotOpen) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a file without read permission (mode 0)";
+#else
     if (test::ignoresPermissions()) GTEST_SKIP() << "running with permission to read any file";
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("secret.bmp", "BM"));
@@ -103,6 +120,7 @@ TEST(FileNumbers, UnreadableFileDoesNotOpen) {
     FileNumbers files;
     files.open("secret.bmp", 1);
     EXPECT_TRUE(files.isFree(1));
+#endif
 }
 
 TEST(FileNumbers, OpenOnATakenNumberContinuesTheOldFile) {
@@ -140,6 +158,41 @@ TEST(FileNumbers, FreeNumberIsTheLowestAndZeroWhenAllAreTaken) {
         EXPECT_EQ(byte, 9);
         files.close(outside);
     }
+}
+
+}  // namespace
+}  // namespace orvantix
+
+namespace orvantix {
+namespace {
+
+TEST(ByteReaderInMemory, ReadsTheBytesThenZerosAtTheEnd) {
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) bytes.push_back(static_cast<char>((i * 13) & 0xFF));
+    ByteReader reader;
+    ASSERT_TRUE(reader.openBytes(bytes));
+    EXPECT_TRUE(reader.isOpen());
+    expectWholeThenEnd(reader, bytes);
+    EXPECT_EQ(reader.position(), bytes.size());
+    reader.close();
+    EXPECT_FALSE(reader.isOpen());
+}
+
+TEST(ByteReaderInMemory, EmptyBytesEndAtOnceAndAnOpenReaderRefusesMore) {
+    ByteReader reader;
+    ASSERT_TRUE(reader.openBytes(""));
+    EXPECT_FALSE(reader.openBytes("BM"));
+    std::uint8_t byte = 5;
+    reader.readByte(byte);
+    EXPECT_EQ(byte, 0);
+    EXPECT_TRUE(reader.atEnd());
+    reader.close();
+    // Closed, it takes a file again, read through its own buffer.
+    const test::TemporaryDirectory dir;
+    ASSERT_TRUE(test::writeFile("two.bmp", "BM"));
+    ASSERT_TRUE(reader.open("two.bmp"));
+    reader.readByte(byte);
+    EXPECT_EQ(byte, 'B');
 }
 
 }  // namespace

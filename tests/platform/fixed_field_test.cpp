@@ -1,4 +1,4 @@
-#include "platform/fixed_field.h"
+#include "platform/core/fixed_field.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,11 @@ const std::vector<Case>& keyCases() {
          {scanKey(115), scanKey(116), scanKey(155), scanKey(157)}},
         {"Ctrl+Up (old SS3 form)", "\x1bO5A", {scanKey(141)}},
         {"Ctrl+Up (rxvt)", "\x1bOa", {scanKey(141)}},
-        {"Alt+Up as ESC ESC [ A", "\x1b\x1b[A", {scanKey(152)}},
+        {"Esc and Down arriving together", "\x1b\x1b[B", {keys::escape, keys::down}},
+        {"Esc, Esc and Up arriving together",
+         "\x1b\x1b\x1b[A",
+         {keys::escape, keys::escape, keys::up}},
+        {"Esc and keypad Enter arriving together", "\x1b\x1bOM", {keys::escape, keys::enter}},
         {"Ctrl+Home, Ctrl+End, Ctrl+PgUp, Ctrl+PgDn",
          "\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
          {scanKey(119), scanKey(117), scanKey(132), scanKey(118)}},
@@ -128,7 +132,9 @@ const std::vector<Case>& keyCases() {
         {"Esc, then Alt+x", "\x1b\x1bx", {keys::escape, scanKey(45)}},
         // Control bytes and characters.
         {"DEL is Backspace", "\x7f", {keys::backspace}},
-        {"control bytes keep their codes", "\x01\b\t\n\x1a", {1, 8, 9, 10, 26}},
+        {"control bytes keep their codes", "\x01\b\t\x1a", {1, 8, 9, 26}},
+        {"line feed is Enter (keypad Enter in tmux)", "\n", {keys::enter}},
+        {"CR LF is two Enters", "\r\n", {keys::enter, keys::enter}},
         {"NUL is Ctrl+@", std::string("\0", 1), {scanKey(3)}},
         {"printable ASCII", "a Z~", {'a', ' ', 'Z', '~'}},
         {"two-byte characters up to U+00FF", "\xc3\xa9\xc2\xa0\xc3\xbf", {0xE9, 0xA0, 0xFF}},
@@ -148,6 +154,12 @@ const std::vector<Case>& keyCases() {
         {"bracketed paste is dropped", "\x1b[200~15\r\x1b[A\x1b\x1b[201~x", {'x'}},
         {"focus reports", "\x1b[I\x1b[O", {}},
         {"device attribute reply", "\x1b[?62;22c", {}},
+        {"private reports with digits and letters",
+         "\x1b[?1;2c\x1b[?2004;1$y\x1b[>41;380;0c\x1b[?12;25R\x1b[=1;2c",
+         {}},
+        {"mouse SGR reports with large coordinates and wheel buttons",
+         "\x1b[<64;180;50M\x1b[<65;1;1M\x1b[<35;200;60M\x1b[<0;300;100m",
+         {}},
         {"cursor count is not an arrow", "\x1b[2A\x1b[5B", {}},
         {"unknown tilde keys", "\x1b[9~\x1b[16~\x1b[25~\x1b[99~", {}},
         {"modified other keys are dropped", "\x1b[27;5;13~\x1b[13;2u", {}},
@@ -216,58 +228,100 @@ TEST(KeyDecoder, NoSequenceBecomesAScreenKeyUnlessItIsThatKey) {
     }
 }
 
-TEST(KeyDecoder, LoneEscapeWaitsForTheTimeout) {
-    KeyDecoder decoder;
-    Keys keys;
-    feedKeyBytes(decoder, "\x1b", 100, keys);
-    EXPECT_EQ(keyDecoderDeadline(decoder), 100 + KeyDecoder::escapeTimeoutMs);
-    flushKeyDecoder(decoder, 100 + KeyDecoder::escapeTimeoutMs - 1, keys);
-    EXPECT_TRUE(keys.empty());
-    flushKeyDecoder(decoder, 100 + KeyDecoder::escapeTimeoutMs, keys);
-    EXPECT_EQ(keys, Keys{keys::escape});
-    EXPECT_EQ(keyDecoderDeadline(decoder), std::nullopt);
+// Gaps of 300 ms between the pieces of a key: a slow remote link that sends a
+// sequence in several packets. Every key of the table still comes out whole.
+TEST(KeyDecoder, SequencesSplitOverASlowLinkStayWhole) {
+    for (const Case& c : keyCases()) {
+        for (std::size_t at = 1; at < c.bytes.size(); ++at) {
+            KeyDecoder decoder;
+            Keys keys;
+            feedKeyBytes(decoder, std::string_view(c.bytes).substr(0, at), 0, keys);
+            flushKeyDecoder(decoder, 299, keys);
+            feedKeyBytes(decoder, std::string_view(c.bytes).substr(at), 300, keys);
+            flushKeyDecoder(decoder, settled, keys);
+            EXPECT_EQ(keys, c.expected) << c.what << ", 300 ms before byte " << at;
+        }
+    }
 }
 
-TEST(KeyDecoder, ByteWithinTheTimeoutContinuesTheSequence) {
+// The delay: 500 ms by default, as set by the caller otherwise.
+TEST(KeyDecoder, LoneEscapeWaitsForTheEscapeDelay) {
+    struct Delay {
+        int setMs;  // 0: the default
+        std::int64_t escAtMs;
+    };
+    for (const Delay delay : {Delay{0, 600}, Delay{50, 150}, Delay{2000, 2100}}) {
+        KeyDecoder decoder;
+        if (delay.setMs != 0) decoder.escapeDelayMs = delay.setMs;
+        Keys keys;
+        feedKeyBytes(decoder, "\x1b", 100, keys);
+        EXPECT_EQ(keyDecoderDeadline(decoder), delay.escAtMs) << delay.setMs;
+        flushKeyDecoder(decoder, delay.escAtMs - 1, keys);
+        EXPECT_TRUE(keys.empty()) << delay.setMs;
+        flushKeyDecoder(decoder, delay.escAtMs, keys);
+        EXPECT_EQ(keys, Keys{keys::escape}) << delay.setMs;
+        EXPECT_EQ(keyDecoderDeadline(decoder), std::nullopt) << delay.setMs;
+    }
+}
+
+TEST(KeyDecoder, ByteWithinTheDelayContinuesTheSequence) {
     KeyDecoder decoder;
     Keys keys;
     feedKeyBytes(decoder, "\x1b", 0, keys);
-    feedKeyBytes(decoder, "[", KeyDecoder::escapeTimeoutMs - 1, keys);
-    feedKeyBytes(decoder, "B", 2 * KeyDecoder::escapeTimeoutMs - 2, keys);
+    feedKeyBytes(decoder, "[", 499, keys);
+    feedKeyBytes(decoder, "B", 998, keys);
     EXPECT_EQ(keys, Keys{keys::down});
 }
 
 // The caller may not flush in time; a late byte still tells the lone Esc apart.
-TEST(KeyDecoder, ByteAfterTheTimeoutFollowsALoneEscape) {
+TEST(KeyDecoder, ByteAfterTheDelayFollowsALoneEscape) {
     KeyDecoder decoder;
     Keys keys;
     feedKeyBytes(decoder, "\x1b", 0, keys);
-    feedKeyBytes(decoder, "[A", KeyDecoder::escapeTimeoutMs, keys);
+    feedKeyBytes(decoder, "[A", 500, keys);
     EXPECT_EQ(keys, (Keys{keys::escape, '[', 'A'}));
 }
 
-TEST(KeyDecoder, UnfinishedSequencesAreDroppedAtTheTimeout) {
+TEST(KeyDecoder, UnfinishedSequencesAreDroppedAtTheDelay) {
     for (const std::string bytes :
-         {"\x1b[1;", "\x1b[M#", "\x1bO5", "\x1b[[", "\xe2\x82", "\x1b\xc3"}) {
+         {"\x1b[1;", "\x1b[M#", "\x1bO5", "\x1b[[", "\xe2\x82", "\x1b\xc3", "\x1b[<0;5"}) {
         KeyDecoder decoder;
         Keys keys;
         feedKeyBytes(decoder, bytes, 0, keys);
-        EXPECT_EQ(keyDecoderDeadline(decoder), KeyDecoder::escapeTimeoutMs) << bytes;
-        feedKeyBytes(decoder, "A", KeyDecoder::escapeTimeoutMs, keys);
+        EXPECT_EQ(keyDecoderDeadline(decoder), 500) << bytes;
+        feedKeyBytes(decoder, "A", 500, keys);
         EXPECT_EQ(keys, Keys{'A'}) << bytes;
     }
 }
 
+// A paste waits 1000 ms for its end mark, or the escape delay where that is longer.
 TEST(KeyDecoder, PasteWithoutEndMarkEndsAfterQuiet) {
-    KeyDecoder decoder;
-    Keys keys;
-    feedKeyBytes(decoder, "\x1b[200~abc", 0, keys);
-    feedKeyBytes(decoder, "\x1b", KeyDecoder::escapeTimeoutMs, keys);  // inside the paste: no Esc
-    flushKeyDecoder(decoder, KeyDecoder::escapeTimeoutMs * 3, keys);
-    EXPECT_TRUE(keys.empty());
-    EXPECT_EQ(keyDecoderDeadline(decoder), KeyDecoder::escapeTimeoutMs + KeyDecoder::pasteQuietMs);
-    feedKeyBytes(decoder, "x", KeyDecoder::escapeTimeoutMs + KeyDecoder::pasteQuietMs, keys);
-    EXPECT_EQ(keys, Keys{'x'});
+    for (const int delay : {500, 3000}) {
+        KeyDecoder decoder;
+        decoder.escapeDelayMs = delay;
+        Keys keys;
+        feedKeyBytes(decoder, "\x1b[200~abc", 0, keys);
+        feedKeyBytes(decoder, "\x1b", 600, keys);  // inside the paste: no Esc
+        const std::int64_t end = 600 + std::max(1000, delay);
+        flushKeyDecoder(decoder, end - 1, keys);
+        EXPECT_TRUE(keys.empty()) << delay;
+        EXPECT_EQ(keyDecoderDeadline(decoder), end) << delay;
+        feedKeyBytes(decoder, "x", end, keys);
+        EXPECT_EQ(keys, Keys{'x'}) << delay;
+    }
+}
+
+TEST(KeyDecoder, EscapeDelayComesFromTheEnvironmentValueInMilliseconds) {
+    const struct {
+        const char* value;
+        int expected;
+    } cases[] = {
+        {nullptr, 500}, {"", 500},        {"0", 0},         {"25", 25},
+        {"1000", 1000}, {"10000", 10000}, {"10001", 10000}, {"99999999999999999999", 10000},
+        {"-5", 500},    {"12ms", 500},    {" 50", 500},     {"1.5", 500},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(escapeDelayFor(c.value), c.expected) << (c.value ? c.value : "(unset)");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-#include "platform/terminal_renderer.h"
+#include "platform/vt/terminal_renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
-#include "platform/scripted_device.h"
+#include "platform/core/scripted_device.h"
 
 namespace orvantix {
 namespace {
@@ -91,12 +92,101 @@ TEST(TerminalRenderer, DirectColourUsesTheClassicPalette) {
               "\x1b[?7l\x1b[H\x1b[38;2;170;85;0;48;2;85;255;255mz\x1b[?7h");
 }
 
-TEST(TerminalRenderer, ColourModeFollowsColorterm) {
-    EXPECT_EQ(colourModeFor(nullptr), ColourMode::indexed);
-    EXPECT_EQ(colourModeFor(""), ColourMode::indexed);
-    EXPECT_EQ(colourModeFor("truecolor"), ColourMode::direct);
-    EXPECT_EQ(colourModeFor("24bit"), ColourMode::direct);
-    EXPECT_EQ(colourModeFor("yes"), ColourMode::indexed);
+TEST(TerminalRenderer, ColourModeFollowsNoColorThenColorterm) {
+    struct Case {
+        const char* colorterm;
+        const char* noColor;
+        ColourMode expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, ColourMode::indexed},
+        {"", nullptr, ColourMode::indexed},
+        {"truecolor", nullptr, ColourMode::direct},
+        {"24bit", nullptr, ColourMode::direct},
+        {"yes", nullptr, ColourMode::indexed},
+        {nullptr, "1", ColourMode::monochrome},
+        {"truecolor", "1", ColourMode::monochrome},
+        {"24bit", "0", ColourMode::monochrome},  // any text but the empty one
+        {nullptr, "", ColourMode::indexed},      // set but empty: as if unset
+        {"truecolor", "", ColourMode::direct},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("COLORTERM=") + (c.colorterm ? c.colorterm : "(unset)") +
+                     " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)"));
+        EXPECT_EQ(colourModeFor(c.colorterm, c.noColor), c.expected);
+    }
+}
+
+TEST(TerminalRenderer, TerminalTypesThatCannotShowTheScreensAreRefusedWithTheReason) {
+    struct Case {
+        const char* term;
+        const char* reasonNames;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {nullptr, "TERM is not set"},    {"", "TERM is not set"},    {"dumb", "TERM=dumb"},
+        {"xterm-256color", nullptr},     {"xterm", nullptr},         {"linux", nullptr},
+        {"screen.xterm", nullptr},       {"tmux-256color", nullptr}, {"vt100", nullptr},
+        {"dumb-but-not-quite", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("TERM=") + (c.term ? c.term : "(unset)"));
+        const std::optional<std::string> refusal = terminalTypeRefusal(c.term);
+        if (c.reasonNames == nullptr) {
+            EXPECT_FALSE(refusal.has_value()) << *refusal;
+        } else {
+            ASSERT_TRUE(refusal.has_value());
+            EXPECT_NE(refusal->find(c.reasonNames), std::string::npos) << *refusal;
+        }
+    }
+}
+
+// Without colours only reverse video is sent: on for the light backgrounds that
+// mark the banner, the bars and the highlight, off for the dark ones.
+TEST(TerminalRenderer, WithoutColourLightBackgroundsAreReversedAndNoColourIsSent) {
+    const bool reversed[16] = {false, false, false, false, false, false, false, true,
+                               false, true,  true,  true,  true,  true,  true,  true};
+    for (int bg = 0; bg < 16; ++bg) {
+        SCOPED_TRACE("background " + std::to_string(bg));
+        RenderedScreen r(ColourMode::monochrome);
+        r.screen.setColor(bg == colours::white ? colours::blue : colours::white, bg);
+        const std::string expected =
+            reversed[bg] ? "\x1b[?7l\x1b[5;5H\x1b[7mx\x1b[?7h" : "\x1b[?7l\x1b[5;5Hx\x1b[?7h";
+        EXPECT_EQ(r.frameAfterPrint(5, 5, "x"), expected);
+    }
+
+    RenderedScreen r(ColourMode::monochrome);
+    r.screen.setColor(colours::lightRed, colours::white);
+    EXPECT_EQ(r.frameAfterPrint(1, 1, "a"), "\x1b[?7l\x1b[H\x1b[7ma\x1b[?7h");
+    r.screen.setColor(colours::yellow, colours::lightRed);
+    EXPECT_EQ(r.frameAfterPrint(1, 2, "b"), "\x1b[?7lb\x1b[?7h") << "still reversed: no sequence";
+    r.screen.setColor(colours::yellow, colours::blue);
+    EXPECT_EQ(r.frameAfterPrint(1, 3, "c"), "\x1b[?7l\x1b[27mc\x1b[?7h");
+}
+
+TEST(TerminalRenderer, WithoutColourAFullFrameHoldsNoColourSequence) {
+    ScriptedDevice device;
+    ConsoleScreen screen{device};
+    for (int fg = 0; fg < 16; ++fg) {
+        for (int bg = 0; bg < 16; ++bg) {
+            screen.locate(1 + fg, 1 + bg * 4);
+            screen.setColor(fg, bg);
+            screen.print("ab");
+        }
+    }
+    TerminalPicture picture;
+    const std::string frame = renderFrame(picture, screen, ColourMode::monochrome);
+    std::size_t sgrs = 0;
+    for (std::size_t at = frame.find("\x1b["); at != std::string::npos;
+         at = frame.find("\x1b[", at + 1)) {
+        const std::size_t end = frame.find_first_not_of("0123456789;?", at + 2);
+        ASSERT_NE(end, std::string::npos);
+        if (frame[end] != 'm') continue;
+        const std::string sgr = frame.substr(at, end - at + 1);
+        EXPECT_TRUE(sgr == "\x1b[0m" || sgr == "\x1b[7m" || sgr == "\x1b[27m")
+            << "sent " << sgr.substr(1);
+        ++sgrs;
+    }
+    EXPECT_GT(sgrs, 16u) << "reverse video switched on and off along the rows";
 }
 
 // Whatever a cell holds, the terminal gets one printable character for it.

@@ -1,17 +1,22 @@
-#include "platform/text_output_file.h"
+#include "platform/core/text_output_file.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <string>
 #include <vector>
 
-#include "platform/fixed_field.h"
-#include "platform/signal_cleanup.h"
+#include "platform/core/fixed_field.h"
+#ifndef _WIN32
+#include "platform/posix/signal_cleanup.h"
+#endif
 #include "support/temp_directory.h"
 
 namespace orvantix {
@@ -23,6 +28,7 @@ using test::readFile;
 using test::TemporaryDirectory;
 using test::writeFile;
 
+#ifndef _WIN32
 mode_t permissionsOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -34,6 +40,7 @@ mode_t currentUmask() {
     ::umask(mask);
     return mask;
 }
+#endif
 
 TEST(TextOutputFile, PrintZonesCountBytesSinceTheLastLineEnd) {
     const TemporaryDirectory dir;
@@ -70,8 +77,11 @@ TEST(TextOutputFile, WritesNumbersModuloTheirWidthAndFieldsWithTheirNuls) {
     TextOutputFile out;
     ASSERT_TRUE(out.create("numbers.txt"));
     const std::vector<std::pair<std::uint64_t, int>> numbers = {
-        {0, 8},      {255, 8},    {300, 8},          {65535, 16},
-        {65541, 16}, {63488, 16}, {4294967295u, 32}, {4294967296u + 7, 32},
+        {0, 8},      {255, 8},     {300, 8},          {65535, 16},
+        {65541, 16}, {63488, 16},  {4294967295u, 32}, {4294967296u + 7, 32},
+        {9, 32},     {10, 32},     {99, 32},          {100, 32},
+        {999, 32},   {1000, 32},   {9999, 32},        {10000, 32},
+        {99999, 32}, {100000, 32}, {1234567, 32},
     };
     for (const auto& [n, bits] : numbers) {
         out.writeUnsigned(n, bits);
@@ -87,7 +97,8 @@ TEST(TextOutputFile, WritesNumbersModuloTheirWidthAndFieldsWithTheirNuls) {
     out.newLine();
     ASSERT_TRUE(out.close());
     EXPECT_EQ(readFile("numbers.txt"),
-              "0,255,44,65535,5,63488,4294967295,7,\r\n"
+              "0,255,44,65535,5,63488,4294967295,7,9,10,99,100,999,1000,9999,10000,99999,100000,"
+              "1234567,\r\n"
               "0102202304050612:\0\0\0           'Longdatareadhelper\r\n"s);
 }
 
@@ -101,7 +112,7 @@ TEST(TextOutputFile, ManySmallAndLargeWritesArriveWhole) {
         out.print(", ");
         expected += std::to_string(i) + ", ";
     }
-    const std::string block(3 * 8192 + 5, 'q');  // larger than the buffer in one go
+    const std::string block(3 * TextOutputFile::bufferSize + 5, 'q');  // larger than the buffer
     out.print(block);
     expected += block;
     ASSERT_TRUE(out.close());
@@ -109,10 +120,45 @@ TEST(TextOutputFile, ManySmallAndLargeWritesArriveWhole) {
     EXPECT_EQ(readFile("big.txt"), expected);
 }
 
+// The column is found from the bytes still buffered, so it has to carry over
+// each time the buffer goes out.
+TEST(TextOutputFile, TheColumnCarriesOverWhenTheBufferIsWrittenOut) {
+    const TemporaryDirectory dir;
+    struct Case {
+        const char* name;
+        std::size_t lineBytes;  // bytes after the line end, before the last print
+        std::string last;
+        std::size_t column;
+    };
+    const std::size_t full = TextOutputFile::bufferSize;
+    const Case cases[] = {
+        {"a print that makes the buffer go out", full - 3, "abcdef", full + 3},
+        {"a line end in that print", full - 3, "ab\r\ncd", 2},
+        {"a print larger than the buffer", 5, std::string(full + 1, 'x'), full + 6},
+        {"a number that makes the buffer go out", full - 2, "", full + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextOutputFile out;
+        ASSERT_TRUE(out.create("column.txt"));
+        out.print("\r\n");
+        out.print(std::string(c.lineBytes, 'q'));
+        if (c.last.empty()) {
+            out.writeUnsigned(12345, 32);
+        } else {
+            out.print(c.last);
+        }
+        EXPECT_EQ(out.column(), c.column);
+        ASSERT_TRUE(out.close());
+    }
+}
+
 TEST(TextOutputFile, ReplacesTheDestinationOnlyAtCloseAndKeepsItsPermissions) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("logo.bmp_16.txt", "previous table"));
+#ifndef _WIN32
     ASSERT_EQ(::chmod("logo.bmp_16.txt", 0640), 0);
+#endif
     TextOutputFile out;
     ASSERT_TRUE(out.create("logo.bmp_16.txt"));
     out.print("new table");
@@ -121,24 +167,35 @@ TEST(TextOutputFile, ReplacesTheDestinationOnlyAtCloseAndKeepsItsPermissions) {
     const auto during = entryNames(".");
     ASSERT_EQ(during.size(), 2u);
     EXPECT_EQ(during[0].rfind(".logo.bmp_16.txt.", 0), 0u) << during[0];
-    EXPECT_EQ(during[0].size(), std::string(".logo.bmp_16.txt.XXXXXX").size());
+    // The writer's process number, then six letters.
+    EXPECT_EQ(during[0], ".logo.bmp_16.txt." + std::to_string(::getpid()) + "." +
+                             during[0].substr(during[0].size() - 6));
     EXPECT_TRUE(out.close());
     EXPECT_EQ(readFile("logo.bmp_16.txt"), "new table\r\n");
     EXPECT_EQ(entryNames("."), std::vector<std::string>{"logo.bmp_16.txt"});
+#ifndef _WIN32
     EXPECT_EQ(permissionsOf("logo.bmp_16.txt"), 0640u);
+#endif
     EXPECT_FALSE(out.close());  // nothing open any more
 }
 
 TEST(TextOutputFile, NewFileGetsTheUsualPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: permission bits and the umask";
+#else
     const TemporaryDirectory dir;
     TextOutputFile out;
     ASSERT_TRUE(out.create("fresh.txt"));
     ASSERT_TRUE(out.close());
     EXPECT_EQ(readFile("fresh.txt"), "");
     EXPECT_EQ(permissionsOf("fresh.txt"), 0666u & ~currentUmask());
+#endif
 }
 
 TEST(TextOutputFile, WritesThroughALinkIntoTheFileItNames) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: symbolic links, which Windows lets only some users make";
+#else
     const TemporaryDirectory dir;
     ASSERT_EQ(::mkdir("kept", 0755), 0);
     ASSERT_TRUE(writeFile("kept/table.txt", "old"));
@@ -152,6 +209,7 @@ TEST(TextOutputFile, WritesThroughALinkIntoTheFileItNames) {
     struct stat st {};
     ASSERT_EQ(::lstat("table.txt", &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+#endif
 }
 
 TEST(TextOutputFile, SecondCreateOnAnOpenFileChangesNothing) {
@@ -181,6 +239,9 @@ TEST(TextOutputFile, FileNeverClosedLeavesTheDestinationAsItWas) {
 }
 
 TEST(TextOutputFile, SignalCleanupFindsTheTemporaryFromAnyDirectory) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: signals; on Windows the system removes the temporary itself";
+#else
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("out.txt", "kept"));
     TextOutputFile out;
@@ -193,6 +254,7 @@ TEST(TextOutputFile, SignalCleanupFindsTheTemporaryFromAnyDirectory) {
     EXPECT_FALSE(out.close());
     EXPECT_EQ(out.failure(), OutputFailure::notReplaced);
     EXPECT_EQ(readFile("out.txt"), "kept");
+#endif
 }
 
 struct RefusalCase {
@@ -206,19 +268,21 @@ TEST(TextOutputFile, RefusedDestinationCreatesNothingAndItsWritesDoNothing) {
         {"write-protected file",
          [] {
              writeFile("out.txt", "kept");
-             ::chmod("out.txt", 0444);
+             test::setReadOnly("out.txt", true);
          },
          OutputFailure::writeProtected},
+        {"directory", [] { test::createDirectory("out.txt"); }, OutputFailure::notReplaced},
+#ifndef _WIN32
         {"file without any write bit",
          [] {
              writeFile("out.txt", "kept");
              ::chmod("out.txt", 0);
          },
          OutputFailure::writeProtected},
-        {"directory", [] { ::mkdir("out.txt", 0755); }, OutputFailure::notReplaced},
         {"FIFO", [] { ::mkfifo("out.txt", 0644); }, OutputFailure::notReplaced},
         {"dangling link", [] { ::symlink("nowhere/at/all", "out.txt"); },
          OutputFailure::notReplaced},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,13 +303,16 @@ TEST(TextOutputFile, RefusedDestinationCreatesNothingAndItsWritesDoNothing) {
     }
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("out.txt", "kept"));
-    ASSERT_EQ(::chmod("out.txt", 0444), 0);
+    ASSERT_TRUE(test::setReadOnly("out.txt", true));
     TextOutputFile out;
     EXPECT_FALSE(out.create("out.txt"));
     EXPECT_EQ(readFile("out.txt"), "kept");
 }
 
 TEST(TextOutputFile, WriteProtectedDirectoryIsNotCreatedIn) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a read-only folder on Windows still takes new files";
+#else
     if (test::ignoresPermissions())
         GTEST_SKIP() << "running with permission to write any directory (root)";
     const TemporaryDirectory dir;
@@ -253,11 +320,13 @@ TEST(TextOutputFile, WriteProtectedDirectoryIsNotCreatedIn) {
     ASSERT_EQ(::chdir("locked"), 0);
     TextOutputFile out;
     EXPECT_FALSE(out.create("new.txt"));
-    EXPECT_EQ(out.failure(), OutputFailure::notCreated);
+    EXPECT_EQ(out.failure(), OutputFailure::directoryProtected);
     EXPECT_FALSE(out.close());
     EXPECT_TRUE(entryNames(".").empty());
+#endif
 }
 
+#ifndef _WIN32
 // In a child process with a file-size limit and SIGXFSZ ignored, writes more
 // than the limit allows; the exit status tells the failure close reported.
 int writePastSizeLimit(const std::string& name, rlim_t limit, std::size_t bytes) {
@@ -276,8 +345,12 @@ int writePastSizeLimit(const std::string& name, rlim_t limit, std::size_t bytes)
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 TEST(TextOutputFile, FailedWriteKeepsThePreviousFileAndLeavesNoTemporary) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a file-size limit (setrlimit) in a forked child";
+#else
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("table.txt", "previous"));
     EXPECT_EQ(writePastSizeLimit("table.txt", 50000, 100000),
@@ -287,16 +360,117 @@ TEST(TextOutputFile, FailedWriteKeepsThePreviousFileAndLeavesNoTemporary) {
     // The same child within the limit succeeds, so the limit is what failed it.
     EXPECT_EQ(writePastSizeLimit("table.txt", 50000, 40000), 102);
     EXPECT_EQ(readFile("table.txt").size(), 40000u);
+#endif
 }
 
-TEST(TextOutputFile, FailureTexts) {
-    EXPECT_EQ(failureText(OutputFailure::none), "");
-    EXPECT_EQ(failureText(OutputFailure::notCreated), "cannot create the file");
-    EXPECT_EQ(failureText(OutputFailure::writeProtected), "the file is write-protected");
-    EXPECT_EQ(failureText(OutputFailure::writeFailed), "write error");
-    EXPECT_EQ(failureText(OutputFailure::diskFull), "disk full");
-    EXPECT_EQ(failureText(OutputFailure::fileTooLarge), "file size limit reached");
-    EXPECT_EQ(failureText(OutputFailure::notReplaced), "cannot replace the file");
+// Destinations that cannot be made, each for a reason of its own that the
+// result screen can name; nothing is made and there was no table before.
+TEST(TextOutputFile, ADestinationThatCannotBeMadeSaysWhy) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: the current directory removed from under the process, which "
+                    "Windows does not allow";
+#else
+    const struct {
+        const char* what;
+        std::string name;
+        bool removeDirectory;
+        OutputFailure failure;
+        std::string_view text;
+    } cases[] = {
+        {"name longer than an entry may be", std::string(256, 'x'), false,
+         OutputFailure::nameTooLong, "the name is too long for the file system"},
+        {"path longer than the system takes", std::string(5000, 'x'), false,
+         OutputFailure::nameTooLong, "the name is too long for the file system"},
+        {"missing directory", "missing/out.txt", false, OutputFailure::directoryMissing,
+         "the directory no longer exists"},
+        {"current directory removed", "out.txt", true, OutputFailure::directoryMissing,
+         "the directory no longer exists"},
+        {"no name", "", false, OutputFailure::notCreated, "cannot create the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemporaryDirectory dir;
+        ASSERT_EQ(::mkdir("here", 0755), 0);
+        ASSERT_EQ(::chdir("here"), 0);
+        if (c.removeDirectory) {
+            ASSERT_EQ(::rmdir((dir.path() + "/here").c_str()), 0);
+        }
+        TextOutputFile out;
+        EXPECT_FALSE(out.create(c.name));
+        EXPECT_EQ(out.failure(), c.failure);
+        EXPECT_EQ(failureText(out.failure()), c.text);
+        EXPECT_FALSE(out.destinationExisted());
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        EXPECT_EQ(entryNames("."), c.removeDirectory ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{"here"});
+        if (!c.removeDirectory) {
+            EXPECT_EQ(entryNames("here"), std::vector<std::string>{});
+        }
+    }
+#endif
+}
+
+TEST(TextOutputFile, TellsWhetherATableStoodThereBefore) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("old.txt", "kept"));
+    TextOutputFile out;
+    ASSERT_TRUE(out.create("old.txt"));
+    EXPECT_TRUE(out.destinationExisted());
+    EXPECT_TRUE(out.close());
+    ASSERT_TRUE(out.create("new.txt"));
+    EXPECT_FALSE(out.destinationExisted());
+    EXPECT_TRUE(out.close());
+    ASSERT_EQ(::chmod("old.txt", 0444), 0);
+    EXPECT_FALSE(out.create("old.txt"));
+    EXPECT_TRUE(out.destinationExisted());
+    EXPECT_EQ(failureText(out.failure()), "the file is write-protected");
+}
+
+}  // namespace
+}  // namespace orvantix
+
+namespace orvantix {
+namespace {
+
+TEST(TextOutputFileInMemory, WritesZonesNumbersAndLineEndsIntoTheText) {
+    std::string text = "left over";
+    TextOutputFile out;
+    ASSERT_TRUE(out.createInMemory(text));
+    EXPECT_TRUE(text.empty());
+    out.print("bildname:");
+    out.padToZone();
+    out.writeUnsigned(70000, 16);
+    out.newLine();
+    out.padToZone();
+    const std::string large(20000, 'x');  // more than the buffer holds at once
+    out.print(large);
+    EXPECT_TRUE(out.close());
+    EXPECT_FALSE(out.isOpen());
+    EXPECT_EQ(text, "bildname:     4464\r\n" + std::string(14, ' ') + large);
+    EXPECT_EQ(out.failure(), OutputFailure::none);
+}
+
+TEST(TextOutputFileInMemory, ASecondCreateWhileOpenChangesNothing) {
+    std::string first, second = "kept";
+    TextOutputFile out;
+    ASSERT_TRUE(out.createInMemory(first));
+    out.print("one");
+    EXPECT_FALSE(out.createInMemory(second));
+    EXPECT_FALSE(out.create("elsewhere.txt"));
+    out.print(" two");
+    EXPECT_TRUE(out.close());
+    EXPECT_EQ(first, "one two");
+    EXPECT_EQ(second, "kept");
+}
+
+TEST(TextOutputFileInMemory, NeverClosedLeavesTheTextEmpty) {
+    std::string text;
+    {
+        TextOutputFile out;
+        ASSERT_TRUE(out.createInMemory(text));
+        out.print(std::string(10000, 'y'));
+    }
+    EXPECT_TRUE(text.empty());
 }
 
 }  // namespace

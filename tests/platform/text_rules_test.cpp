@@ -1,4 +1,5 @@
-#include "platform/text_rules.h"
+#include "platform/core/text_rules.h"
+#include "platform/core/backend.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace orvantix {
 namespace {
@@ -150,6 +151,7 @@ TEST(ClockText, FormatsDateAsMonthDayYearAndTimeOnTheTwentyFourHourClock) {
     EXPECT_EQ(timeText(LocalTime{987, 12, 31, 0, 0, 0}), "00:00:00");
 }
 
+#ifndef _WIN32
 // Restores the time zone of the process when a test has set its own.
 class TimeZoneGuard {
 public:
@@ -194,6 +196,12 @@ TEST(ClockText, ReadsTheLocalTimeOfTheProcessTimeZone) {
     }
     EXPECT_TRUE(matched) << dateText(t) << " " << timeText(t);
 }
+
+#else
+TEST(ClockText, ReadsTheLocalTimeOfTheProcessTimeZone) {
+    GTEST_SKIP() << "POSIX only: the time zone from TZ; Windows takes the system's own";
+}
+#endif
 
 }  // namespace
 }  // namespace orvantix

@@ -11,19 +11,16 @@
 #include <vector>
 
 #include "bitmap/header_reader.h"
-#include "platform/file_numbers.h"
-#include "platform/text_rules.h"
-#include "shell/title_banner.h"
+#include "platform/core/file_numbers.h"
+#include "platform/core/text_rules.h"
+#include "shell/screen_parts.h"
 #include "support/bitmap_builder.h"
 #include "support/program_fixture.h"
+#include "support/row_text.h"
 #include "support/temp_directory.h"
 
 namespace orvantix::test {
 namespace {
-
-std::string padded(const std::string& text) {
-    return text + std::string(80 - textLength(text), ' ');
-}
 
 // Writes the picture, opens it under the bitmap number and checks its header,
 // as the main loop leaves it for the run: open, at offset 29.
@@ -59,7 +56,7 @@ TEST(ConversionScreen, DrawsEveryRowWithItsColours) {
     ProgramFixture f;
     const BitmapInfo info = prepare(f, "logo.bmp", logoBitmap());
     f.recordFrames();
-    runConversion(f.state, 1, info);
+    runConversion(f.state, OutputFormat::words, info);
     ASSERT_EQ(f.frames.size(), 1u);
     const ScreenShot& s = resultFrame(f);
     EXPECT_EQ(s.atMs, 0);
@@ -114,9 +111,9 @@ TEST(ConversionScreen, PlacesTheDestinationOfEachFormat) {
         std::string count;
     };
     const Case cases[] = {
-        {1, 32, "logo.bmp_16.txt", "6"},
-        {2, 34, "logo.bmp.txt", "6"},
-        {3, 32, "logo.bmp_RLE.txt", "8"},
+        {OutputFormat::words, 32, "logo.bmp_16.txt", "6"},
+        {OutputFormat::bytePairs, 34, "logo.bmp.txt", "6"},
+        {OutputFormat::runTriples, 32, "logo.bmp_RLE.txt", "8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destination);
@@ -143,7 +140,7 @@ TEST(ConversionScreen, LongSourceNamesShowTheirLastCharacters) {
     const std::string name = std::string(27, 'h') + std::string(69, 't') + ".bmp";
     const BitmapInfo info = prepare(f, name, logoBitmap());
     f.recordFrames();
-    runConversion(f.state, 1, info);
+    runConversion(f.state, OutputFormat::words, info);
     const ScreenShot& s = resultFrame(f);
     EXPECT_EQ(s.rowText(8), lastChars(name, 80));
     EXPECT_EQ(s.rowText(9), std::string(80, ' '));
@@ -181,7 +178,7 @@ TEST(ConversionProgress, RedrawsTheBarAfterEveryPixel) {
             if (screen.cursorRow() == 15 && screen.cursorColumn() == 59)
                 bars.push_back(ScreenShot::of(screen, 0).text(15, 24, 35, '#'));
         };
-        runConversion(f.state, 1, info);
+        runConversion(f.state, OutputFormat::words, info);
         ASSERT_EQ(bars.size(), static_cast<std::size_t>(c.width * c.height));
         for (const auto& [row, n] : c.rowAndBar) {
             for (int column = 1; column <= c.width; ++column) {
@@ -214,8 +211,11 @@ TEST(ConversionRun, PositionsTheReaderFirstAndOpensTheWriterAfterTheDestinationL
         ByteReader* open = f.state.files.reader(f.state.bitmapFileNumber);
         moments.push_back({shown, made, open != nullptr ? open->position() : 0});
     };
-    runConversion(f.state, 1, info);
-    ASSERT_GT(moments.size(), 10u);
+    runConversion(f.state, OutputFormat::words, info);
+    // The conversion screen is reported once, drawn whole; then every print of
+    // the progress row and the result.
+    ASSERT_GT(moments.size(), 3u);
+    EXPECT_TRUE(moments.front().destinationShown);
     EXPECT_EQ(moments.front().readerPosition, 54u);
     std::size_t firstShown = moments.size();
     std::size_t firstMade = moments.size();
@@ -236,7 +236,7 @@ TEST(ConversionRun, ReportsADestinationThatWasNotWritten) {
     ASSERT_TRUE(writeFile("logo.bmp_16.txt", "the previous table"));
     ASSERT_EQ(::chmod("logo.bmp_16.txt", 0444), 0);
     f.recordFrames();
-    runConversion(f.state, 1, info);
+    runConversion(f.state, OutputFormat::words, info);
     const ScreenShot& s = resultFrame(f);
     const std::string what = "!!! Not written: the file is write-protected !!!";
     const std::string which = "logo.bmp_16.txt is unchanged";
@@ -259,22 +259,57 @@ TEST(ConversionRun, ReportsADestinationThatWasNotWritten) {
     EXPECT_EQ(f.device.nowMs(), 3000);
 }
 
-TEST(ConversionRun, ReportsAnUnwritableDirectoryForALongName) {
-    if (ignoresPermissions()) GTEST_SKIP() << "running with permission to write anywhere";
+// A write-protected table keeps the long name's end and the note on row 18,
+// which they fill exactly.
+TEST(ConversionRun, ReportsAKeptTableOfALongNameOnOneRow) {
     const TemporaryDirectory dir;
     ProgramFixture f;
     const std::string name = std::string(90, 'w') + ".bmp";
     const BitmapInfo info = prepare(f, name, logoBitmap());
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    ASSERT_TRUE(writeFile(name + "_RLE.txt", "kept"));
+    ASSERT_TRUE(setReadOnly(name + "_RLE.txt", true));
     f.recordFrames();
-    runConversion(f.state, 3, info);
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    runConversion(f.state, OutputFormat::runTriples, info);
     const ScreenShot& s = resultFrame(f);
-    EXPECT_EQ(s.rowText(16).find("!!! Not written: cannot create the file !!!"), 18u);
-    // The end of the destination's name and the note fill row 18 exactly.
+    EXPECT_EQ(trimmed(s.rowText(16)), "!!! Not written: the file is write-protected !!!");
     EXPECT_EQ(s.rowText(18), lastChars(name + "_RLE.txt", 67) + " is unchanged");
     EXPECT_EQ(s.colourRuns(18), "1-80 12/15");
-    EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{name});
+    EXPECT_EQ(readFile(name + "_RLE.txt"), "kept");
+}
+
+// Where no table stood before, the result says that none was written.
+TEST(ConversionRun, ReportsAnUnwritableDirectoryWithoutATable) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a read-only folder on Windows still takes new files";
+#endif
+    if (ignoresPermissions()) GTEST_SKIP() << "running with permission to write anywhere";
+    const TemporaryDirectory dir;
+    ProgramFixture f;
+    const BitmapInfo info = prepare(f, "logo.bmp", logoBitmap());
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    f.recordFrames();
+    runConversion(f.state, OutputFormat::runTriples, info);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const ScreenShot& s = resultFrame(f);
+    EXPECT_EQ(trimmed(s.rowText(16)), "!!! Not written: the directory is write-protected !!!");
+    EXPECT_EQ(trimmed(s.rowText(18)), "no table was written");
+    EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{"logo.bmp"});
+}
+
+// The largest picture whose every pixel differs from the one before: 23,232
+// triples, a count of 69,698, above what 16 bits hold; shown whole.
+TEST(ConversionRun, AByteCountAbove65535IsShownWhole) {
+    const TemporaryDirectory dir;
+    ProgramFixture f;
+    std::vector<Rgb> pixels;
+    for (int i = 0; i < 176 * 132; ++i)
+        pixels.push_back(i % 2 == 0 ? Rgb{255, 0, 0} : Rgb{0, 0, 255});
+    const BitmapInfo info = prepare(f, "busy.bmp", buildBitmap24(176, 132, pixels));
+    f.recordFrames();
+    runConversion(f.state, OutputFormat::runTriples, info);
+    const ScreenShot& s = resultFrame(f);
+    EXPECT_EQ(s.text(16, 35, 12), "!!! Done !!!");
+    EXPECT_EQ(trimmed(s.rowText(18)), "69698 bytes written");
 }
 
 TEST(ConversionRun, NotesPictureDataThatEndedEarly) {
@@ -283,7 +318,7 @@ TEST(ConversionRun, NotesPictureDataThatEndedEarly) {
     const std::string whole = buildBitmap24(4, 2, randomPixels(3, 8));
     const BitmapInfo info = prepare(f, "cut.bmp", cutTo(whole, 54 + 12 + 5));
     f.recordFrames();
-    runConversion(f.state, 2, info);
+    runConversion(f.state, OutputFormat::bytePairs, info);
     const ScreenShot& s = resultFrame(f);
     EXPECT_EQ(s.text(16, 35, 12), "!!! Done !!!");
     EXPECT_EQ(s.text(18, 32, 16), "18 bytes written");
@@ -296,7 +331,7 @@ TEST(ConversionRun, NotesPictureDataThatEndedEarly) {
     ProgramFixture g;
     const BitmapInfo full = prepare(g, "whole.bmp", whole);
     g.recordFrames();
-    runConversion(g.state, 2, full);
+    runConversion(g.state, OutputFormat::bytePairs, full);
     EXPECT_EQ(resultFrame(g).rowText(20), std::string(80, ' '));
 }
 

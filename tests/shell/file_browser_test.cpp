@@ -1,6 +1,7 @@
 // The source file browser on the console model, in real temporary directories.
 
 #include "shell/file_browser.h"
+#include "platform/core/backend.h"
 
 #include <gtest/gtest.h>
 
@@ -9,27 +10,19 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console_codes.h"
-#include "platform/directory_lister.h"
-#include "platform/text_rules.h"
-#include "shell/title_banner.h"
+#include "platform/core/console_codes.h"
+#include "platform/core/directory_lister.h"
+#include "platform/core/text_rules.h"
+#include "shell/screen_parts.h"
 #include "support/bitmap_builder.h"
 #include "support/program_fixture.h"
+#include "support/row_text.h"
 #include "support/temp_directory.h"
 
 namespace orvantix::test {
 namespace {
 
 const std::string ruler(80, '=');
-
-std::string trimmed(const std::string& text) {
-    const auto end = text.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-std::string padded(const std::string& text, std::size_t width = 80) {
-    return text + std::string(width - textLength(text), ' ');
-}
 
 // Draws the browser once with the given highlight and leaves it on the model
 // (the script is empty, so the first key read gets Esc).
@@ -88,10 +81,15 @@ TEST(FileBrowserWindow, ShowsTheEntriesTheHighlightKeepsInView) {
         EXPECT_EQ(drawOnce(f, c.selected), BrowserResult::quit);
         const ScreenShot shot = f.now();
         EXPECT_EQ(f.state.entryCount, c.entries);
+        // Every row in its place: a screen scrolled by one would move the
+        // heading off row 1 as well as the list.
+        EXPECT_TRUE(shot.rowText(1).starts_with("== ORVANTIX V1.4 ")) << shot.rowText(1);
+        EXPECT_TRUE(shot.rowText(2).starts_with("======== Choose sourcefile")) << shot.rowText(2);
+        EXPECT_EQ(trimmedRight(shot.rowText(3)), "Path: " + test::native(dir.path()));
         for (int row = 4; row <= 23; ++row) {
             const int position = c.firstShown + (row - 4);
             if (row - 4 < c.shownCount) {
-                EXPECT_EQ(trimmed(shot.text(row, 1, 20)), "    " + entryName(position))
+                EXPECT_EQ(trimmedRight(shot.text(row, 1, 20)), "    " + entryName(position))
                     << "row " << row;
             } else {
                 EXPECT_EQ(shot.rowText(row), std::string(80, ' ')) << "row " << row;
@@ -103,7 +101,7 @@ TEST(FileBrowserWindow, ShowsTheEntriesTheHighlightKeepsInView) {
         if (c.highlightRow == 0) {
             // Nothing was highlighted, so the status line names the last choice.
             EXPECT_EQ(f.state.selectedName, "earlier.bmp");
-            EXPECT_EQ(trimmed(shot.rowText(25)), dir.path() + "/earlier.bmp");
+            EXPECT_EQ(trimmedRight(shot.rowText(25)), test::native(dir.path() + "/earlier.bmp"));
         } else {
             EXPECT_EQ(f.state.selectedName, entryName(c.selected));
         }
@@ -167,7 +165,7 @@ TEST(FileBrowserScreen, DrawsEveryRowWithItsColours) {
     EXPECT_EQ(s.rowText(24), ruler);
     EXPECT_EQ(s.colourRuns(24), "1-80 12/15");
 
-    const std::string status = path + "/logo.bmp";
+    const std::string status = test::native(path + "/logo.bmp");
     EXPECT_EQ(s.rowText(25), padded(status));
     EXPECT_EQ(s.colourRuns(25), "1-" + std::to_string(pathLength + 1) + " 12/1, " +
                                     std::to_string(pathLength + 2) + "-80 15/1");
@@ -188,10 +186,38 @@ TEST(FileBrowserScreen, HighlightsADirectoryNameOnly) {
     // The next row's blanks come in the colour the highlight handed back.
     EXPECT_EQ(s.colourRuns(7), "1-4 11/1, 5-80 15/1");
     // A directory on the status line: all of it in light red on blue.
-    const auto length = static_cast<int>(textLength(dir.path() + "/pictures"));
-    EXPECT_EQ(trimmed(s.rowText(25)), dir.path() + "/pictures");
+    const auto length = static_cast<int>(textLength(test::native(dir.path() + "/pictures")));
+    EXPECT_EQ(trimmedRight(s.rowText(25)), test::native(dir.path() + "/pictures"));
     EXPECT_EQ(s.colourRuns(25),
               "1-" + std::to_string(length) + " 12/1, " + std::to_string(length + 1) + "-80 15/1");
+}
+
+// Hidden and read-only bitmaps are listed and counted like any other: the
+// count that bounds the highlight is the count of the rows drawn, and Down
+// reaches the last of them.
+TEST(FileBrowserList, CountsTheHiddenAndReadOnlyBitmapsItLists) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a leading dot hides a name there";
+#else
+    const TemporaryDirectory dir;
+    makeDirectory("sub");
+    ASSERT_TRUE(writeFile("a.bmp", logoBitmap()));
+    ASSERT_TRUE(writeFile(".h.bmp", logoBitmap()));
+    ASSERT_TRUE(writeFile("ro.bmp", logoBitmap()));
+    ASSERT_TRUE(setReadOnly("ro.bmp", true));
+    ProgramFixture f;
+    drawOnce(f, 1);
+    const ScreenShot s = f.now();
+    const std::vector<std::string> listed = {".", "..", "sub", ".h.bmp", "a.bmp", "ro.bmp"};
+    EXPECT_EQ(f.state.entryCount, listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const int row = 4 + static_cast<int>(i);
+        EXPECT_EQ(trimmedRight(s.text(row, 1, 20)), "    " + listed[i]) << "row " << row;
+    }
+    EXPECT_EQ(s.rowText(10), std::string(80, ' '));
+    drawOnce(f, static_cast<std::uint16_t>(listed.size()));
+    EXPECT_EQ(f.state.selectedName, "ro.bmp");
+#endif
 }
 
 TEST(FileBrowserStatusLine, ShortensNameAndPathAsTheExamplesShow) {
@@ -201,19 +227,20 @@ TEST(FileBrowserStatusLine, ShortensNameAndPathAsTheExamplesShow) {
         std::uint16_t room;
         std::string path;
     };
-    const std::string deep =
-        "/d/archive/pictures/displays/colour-lcd/small-sizes/test-series/final-versions/b";
-    const std::string unbroken =
-        "/d/archive/a-very-long-directory-name-without-any-break-in-it-from-start-to-end";
+    const std::string deep = test::native(
+        "/d/archive/pictures/displays/colour-lcd/small-sizes/test-series/final-versions/b");
+    const std::string unbroken = test::native(
+        "/d/archive/a-very-long-directory-name-without-any-break-in-it-from-start-to-end");
     ASSERT_EQ(deep.size(), 80u);
     ASSERT_EQ(unbroken.size(), 79u);
     const Case cases[] = {
-        {"/", "logo.bmp", 67, "/"},
-        {"/Bilder", "logo.bmp", 67, "/Bilder"},
-        {deep, "logo.bmp", 67, ".../displays/colour-lcd/small-sizes/test-series/final-versions/b"},
+        {test::native("/"), "logo.bmp", 67, test::native("/")},
+        {test::native("/Bilder"), "logo.bmp", 67, test::native("/Bilder")},
+        {deep, "logo.bmp", 67,
+         test::native(".../displays/colour-lcd/small-sizes/test-series/final-versions/b")},
         {deep, "images", 69,
-         ".../pictures/displays/colour-lcd/small-sizes/test-series/final-versions/b"},
-        {unbroken, "logo.bmp", 67, ".../"},
+         test::native(".../pictures/displays/colour-lcd/small-sizes/test-series/final-versions/b")},
+        {unbroken, "logo.bmp", 67, test::native(".../")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.directory + " with " + c.name);
@@ -225,15 +252,15 @@ TEST(FileBrowserStatusLine, ShortensNameAndPathAsTheExamplesShow) {
 
 TEST(FileBrowserStatusLine, PathReachAndNameCutAtTheirLimits) {
     // room + 3 characters stay whole; one more and the tail after a separator is sought.
-    EXPECT_EQ(shortPath("/abcdefghi", 7), "/abcdefghi");
-    EXPECT_EQ(shortPath("/abcdefghij", 7), ".../");
-    EXPECT_EQ(shortPath("/abc/defghij", 7), ".../defghij");
-    EXPECT_EQ(shortPath("/abcd/efghijk", 7), ".../efghijk");
-    EXPECT_EQ(shortPath("/abcd/efghijkl", 7), ".../");
-    EXPECT_EQ(shortPath("/a/b/c/d/e/f/g/h", 5), ".../f/g/h");
+    EXPECT_EQ(shortPath(test::native("/abcdefghi"), 7), test::native("/abcdefghi"));
+    EXPECT_EQ(shortPath(test::native("/abcdefghij"), 7), test::native(".../"));
+    EXPECT_EQ(shortPath(test::native("/abc/defghij"), 7), test::native(".../defghij"));
+    EXPECT_EQ(shortPath(test::native("/abcd/efghijk"), 7), test::native(".../efghijk"));
+    EXPECT_EQ(shortPath(test::native("/abcd/efghijkl"), 7), test::native(".../"));
+    EXPECT_EQ(shortPath(test::native("/a/b/c/d/e/f/g/h"), 5), test::native(".../f/g/h"));
     // Characters, not bytes: each "ä" is one of the seven in reach.
-    EXPECT_EQ(shortPath("/abcd/\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4xyz", 7),
-              ".../\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4xyz");
+    EXPECT_EQ(shortPath(test::native("/abcd/\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4xyz"), 7),
+              test::native(".../\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4xyz"));
 
     const std::string name69(69, 'n');
     const std::string name70(70, 'n');
@@ -253,7 +280,7 @@ TEST(FileBrowserStatusLine, ReadsAsTheExamplesOnRow25) {
     std::string built;
     for (const char* part : {"archive", "pictures", "displays", "colour-lcd", "small-sizes",
                              "test-series", "final-versions", "b"}) {
-        built += (built.empty() ? "" : "/") + std::string(part);
+        built += (built.empty() ? std::string() : std::string(test::separator)) + std::string(part);
         makeDirectory(built);
     }
     ASSERT_TRUE(writeFile(built + "/logo.bmp", logoBitmap()));
@@ -271,12 +298,13 @@ TEST(FileBrowserStatusLine, ReadsAsTheExamplesOnRow25) {
         std::string status;
     };
     const Case cases[] = {
-        {dir.path() + "/Bilder", 3, dir.path() + "/Bilder/logo.bmp"},
-        {dir.path() + "/" + built, 4,
-         ".../displays/colour-lcd/small-sizes/test-series/final-versions/b/logo.bmp"},
-        {dir.path() + "/" + built, 3,
-         ".../pictures/displays/colour-lcd/small-sizes/test-series/final-versions/b/images"},
-        {dir.path() + "/" + unbroken, 3, ".../logo.bmp"},
+        {test::native(dir.path() + "/Bilder"), 3, test::native(dir.path() + "/Bilder/logo.bmp")},
+        {test::native(dir.path() + "/" + built), 4,
+         test::native(".../displays/colour-lcd/small-sizes/test-series/final-versions/b/logo.bmp")},
+        {test::native(dir.path() + "/" + built), 3,
+         test::native(
+             ".../pictures/displays/colour-lcd/small-sizes/test-series/final-versions/b/images")},
+        {test::native(dir.path() + "/" + unbroken), 3, test::native(".../logo.bmp")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -300,13 +328,16 @@ TEST(FileBrowserStatusLine, ReadsAsTheExamplesOnRow25) {
 // At "/" the path already ends with the separator, so none is added.
 TEST(FileBrowserStatusLine, AddsNoSeparatorAtTheRoot) {
     const TemporaryDirectory dir;
-    changeDirectory("/");
-    ASSERT_EQ(currentDirectory(), "/");
+    const std::string root = test::rootOf(dir.path());
+    changeDirectory(root);
+    ASSERT_EQ(currentDirectory(), root);
     ProgramFixture f;
     drawOnce(f, 1);
     ASSERT_FALSE(f.state.selectedName.empty()) << "the root lists no directory";
-    EXPECT_EQ(f.now().rowText(3).substr(0, 8), "Path: / ");
-    EXPECT_EQ(trimmed(f.now().rowText(25)), "/" + firstChars(shortName(f.state.selectedName), 79));
+    EXPECT_EQ(f.now().rowText(3).substr(0, 7 + root.size()), "Path: " + root + " ");
+    EXPECT_EQ(trimmedRight(f.now().rowText(25)),
+              root + firstChars(shortName(f.state.selectedName),
+                                80 - static_cast<long long>(root.size())));
 }
 
 TEST(FileBrowserCutting, ShortensFileAndDirectoryNamesAndThePath) {
@@ -352,9 +383,9 @@ TEST(FileBrowserCutting, ShortensFileAndDirectoryNamesAndThePath) {
     makeDirectory(path71);
     makeDirectory(path72);
     for (const auto& [child, expected] :
-         {std::pair{path71, "Path: " + dir.path() + "/" + path71},
-          std::pair{path72, "Path: .." + lastChars(dir.path() + "/" + path72, 71)}}) {
-        changeDirectory(dir.path() + "/" + child);
+         {std::pair{path71, "Path: " + test::joinPath(dir.path(), path71)},
+          std::pair{path72, "Path: .." + lastChars(test::joinPath(dir.path(), path72), 71)}}) {
+        changeDirectory(test::joinPath(dir.path(), child));
         ASSERT_EQ(textLength(currentDirectory()), 70 + (child == path72 ? 2u : 1u));
         ProgramFixture g;
         drawOnce(g, 1);
@@ -435,10 +466,10 @@ TEST(FileBrowserKeys, EnterOnADirectoryChangesIntoIt) {
             keys::down, keys::up, keys::enter});
     EXPECT_EQ(drawOnce(f, 1), BrowserResult::quit);
 
-    const ScreenShot* inSub = f.firstFrameWith(3, "Path: " + dir.path() + "/sub");
+    const ScreenShot* inSub = f.firstFrameWith(3, "Path: " + test::joinPath(dir.path(), "sub"));
     ASSERT_NE(inSub, nullptr);
-    EXPECT_EQ(trimmed(inSub->rowText(4)), "    .");
-    EXPECT_EQ(trimmed(inSub->rowText(5)), "    ..");
+    EXPECT_EQ(trimmedRight(inSub->rowText(4)), "    .");
+    EXPECT_EQ(trimmedRight(inSub->rowText(5)), "    ..");
     EXPECT_EQ(inSub->text(6, 1, 13), "    inner.bmp");
     EXPECT_EQ(highlightedRow(*inSub), 4);
 
@@ -461,7 +492,7 @@ TEST(FileBrowserKeys, EnterOnAFileReturnsItsFullName) {
     EXPECT_FALSE(f.device.scriptExhausted());
     // The row shows the cut field; the status line the whole name behind ".../".
     EXPECT_EQ(f.now().text(6, 5, 57), std::string(56, 'L') + "~");
-    EXPECT_EQ(trimmed(f.now().rowText(25)), ".../" + longName);
+    EXPECT_EQ(trimmedRight(f.now().rowText(25)), test::native(".../") + longName);
 }
 
 TEST(FileBrowserKeys, EscapeQuitsWithoutRedrawing) {

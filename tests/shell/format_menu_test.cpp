@@ -7,18 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_codes.h"
-#include "platform/text_rules.h"
-#include "shell/title_banner.h"
+#include "platform/core/console_codes.h"
+#include "platform/core/text_rules.h"
+#include "shell/screen_parts.h"
 #include "support/program_fixture.h"
+#include "support/row_text.h"
 #include "support/temp_directory.h"
 
 namespace orvantix::test {
 namespace {
-
-std::string padded(const std::string& text) {
-    return text + std::string(80 - textLength(text), ' ');
-}
 
 std::string repeated(const std::string& piece, int times) {
     std::string out;
@@ -81,7 +78,7 @@ TEST(FormatMenuScreen, DrawsEveryRowWithItsColours) {
     f.state.selectedName = "logo.bmp";
     f.screen.setCursorVisible(false);
     f.recordFrames();
-    EXPECT_EQ(chooseOutputFormat(f.state), menuEscape);
+    EXPECT_EQ(chooseOutputFormat(f.state), std::nullopt);
     ASSERT_EQ(f.frames.size(), 1u);
     const ScreenShot& s = f.frames.front();
     const auto pathLength = static_cast<int>(textLength(dir.path()));
@@ -147,7 +144,7 @@ TEST(FormatMenuKeys, DigitsOneToThreeEchoPauseAndReturn) {
         f.state.selectedName = "logo.bmp";
         f.type(digit);
         f.type(keys::escape);  // would be read by a second menu; must stay unread
-        EXPECT_EQ(chooseOutputFormat(f.state), digit - '0');
+        EXPECT_EQ(chooseOutputFormat(f.state), formatOfMenuEntry(digit - '0'));
         const ScreenShot s = f.now();
         EXPECT_EQ(s.text(20, 52, 1), std::string(1, digit));
         EXPECT_EQ(s.cell(20, 52).fg, 1);
@@ -163,7 +160,7 @@ TEST(FormatMenuKeys, EscapeReturnsAtOnceWithoutEcho) {
     const TemporaryDirectory dir;
     ProgramFixture f;
     f.type({keys::escape, '1'});
-    EXPECT_EQ(chooseOutputFormat(f.state), menuEscape);
+    EXPECT_EQ(chooseOutputFormat(f.state), std::nullopt);
     EXPECT_EQ(f.device.nowMs(), 0);
     EXPECT_EQ(f.now().text(20, 52, 1), " ");
     EXPECT_EQ(f.now().cursorColumn, 52);
@@ -177,7 +174,7 @@ TEST(FormatMenuKeys, IgnoresEveryOtherKeyWithoutATrace) {
     f.recordFrames();
     f.type({'0', '9', 'a', 'Z', keys::enter, keys::up, keys::down, keys::f1 + 4 * 256, keys::left,
             keys::pageDown, keys::tab, ' ', keys::otherCharacter, 256 + '1', '2'});
-    EXPECT_EQ(chooseOutputFormat(f.state), 2);
+    EXPECT_EQ(chooseOutputFormat(f.state), OutputFormat::bytePairs);
     // One wait per key read; the screen stays the drawn menu until the echo.
     ASSERT_EQ(f.frames.size(), 16u);
     for (std::size_t i = 1; i < 15; ++i) {
@@ -196,7 +193,7 @@ TEST(FormatMenuKeys, FourToEightAnswerNotAvailableAndDrawTheMenuAgain) {
         f.state.selectedName = "logo.bmp";
         f.recordFrames();
         f.type(digit);
-        EXPECT_EQ(chooseOutputFormat(f.state), menuEscape);
+        EXPECT_EQ(chooseOutputFormat(f.state), std::nullopt);
         // Frames: the menu, the echo's pause, the message's pause, the menu again.
         ASSERT_EQ(f.frames.size(), 4u);
         const ScreenShot& message = f.frames[2];
@@ -219,7 +216,7 @@ TEST(FormatMenuKeys, AKeyDuringTheMessageEndsItsPauseAndIsReadNext) {
     ProgramFixture f;
     f.type('5');
     f.keyAt(800, '3');
-    EXPECT_EQ(chooseOutputFormat(f.state), 3);
+    EXPECT_EQ(chooseOutputFormat(f.state), OutputFormat::runTriples);
     // 500 ms echo pause, the message cut short at 800, then 500 ms for the "3".
     EXPECT_EQ(f.device.nowMs(), 1300);
 }
@@ -230,7 +227,7 @@ TEST(FormatMenuScreen, LongNamesFillTheirRowsAndPushTheRestDown) {
     f.state.selectedName = std::string(20, 'a') + std::string(80, 'n');
     f.type('4');
     f.recordFrames();
-    EXPECT_EQ(chooseOutputFormat(f.state), menuEscape);
+    EXPECT_EQ(chooseOutputFormat(f.state), std::nullopt);
     const ScreenShot& menu = f.frames.front();
     EXPECT_EQ(menu.rowText(8), std::string(80, 'n'));
     EXPECT_EQ(menu.colourRuns(8), "1-80 10/1");

@@ -2,6 +2,7 @@
 // bitmap file's opening and closing, and the files a conversion writes.
 
 #include "shell/main_loop.h"
+#include "platform/core/backend.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_codes.h"
-#include "platform/text_rules.h"
+#include "platform/core/console_codes.h"
+#include "platform/core/text_rules.h"
 #include "support/bitmap_builder.h"
 #include "support/program_fixture.h"
 #include "support/temp_directory.h"

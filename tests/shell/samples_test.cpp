@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_codes.h"
-#include "platform/directory_lister.h"
+#include "platform/core/backend.h"
+#include "platform/core/console_codes.h"
+#include "platform/core/directory_lister.h"
 #include "support/program_fixture.h"
 #include "support/temp_directory.h"
 
@@ -17,10 +18,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Entry by entry: copying a directory into one that exists fails with some
+// file system libraries (mingw's among them).
+void copyTree(const fs::path& from, const fs::path& to) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        const fs::path target = to / entry.path().filename();
+        if (entry.is_directory()) {
+            fs::create_directory(target);
+            copyTree(entry.path(), target);
+        } else {
+            fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
 void copySamples(const std::string& to) {
     const fs::path from = fs::path(ORVANTIX_SOURCE_DIR) / "samples";
     ASSERT_TRUE(fs::is_directory(from)) << from;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    copyTree(from, pathOf(to));
 }
 
 TEST(Samples, ListWithTheirFiguresInOrder) {
@@ -63,7 +78,7 @@ TEST(Samples, AcceptedOnesConvertAndTheOthersAreRefused) {
     // Into more/, down to stripes.bmp, 16-bit words.
     f.type({keys::up, keys::up, keys::up, keys::enter, keys::down, keys::down, keys::enter, '1'});
     EXPECT_EQ(f.runProgram(), 0);
-    EXPECT_EQ(currentDirectory(), dir.path() + "/more");
+    EXPECT_EQ(currentDirectory(), joinPath(dir.path(), "more"));
 
     EXPECT_NE(f.firstFrameWith(24, "8Bit Bitmap - you can only use 24Bit Bitmaps"), nullptr);
     EXPECT_NE(f.firstFrameWith(24, "Wrong Bitmap size - only 1x1 to 176x132 are allowed !!"),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bitmap/bitmap_info.h"
+#include "writers/data_file_writer.h"
 
 namespace orvantix::test {
 
@@ -46,6 +47,9 @@ struct DecodedDataFile {
 
 // format is 1 (words with "%"), 2 (high, low byte) or 3 (high, low, count).
 DecodedDataFile decodeDataFile(std::string_view text, int format);
+inline DecodedDataFile decodeDataFile(std::string_view text, OutputFormat format) {
+    return decodeDataFile(text, menuEntryOf(format));
+}
 
 // The rule line that opens and closes every data file, without CR LF.
 std::string ruleLine();

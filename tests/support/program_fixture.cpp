@@ -1,12 +1,10 @@
 #include "support/program_fixture.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/text_rules.h"
+#include "platform/core/text_rules.h"
 #include "shell/main_loop.h"
 #include "support/bitmap_builder.h"
 
@@ -41,8 +39,10 @@ std::string bitmapHeader(std::uint16_t width, std::uint16_t height, std::uint8_t
 std::string logoBitmap() { return buildBitmap24(2, 1, {{255, 0, 0}, {255, 255, 255}}); }
 
 void makeDirectory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0755) != 0)
-        throw std::system_error(errno, std::generic_category(), "mkdir " + path);
+    std::error_code error;
+    if (!std::filesystem::create_directory(std::filesystem::u8path(path), error))
+        throw std::system_error(error ? error : std::make_error_code(std::errc::file_exists),
+                                "mkdir " + path);
 }
 
 ScreenShot ScreenShot::of(const ConsoleScreen& screen, std::int64_t atMs) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console_screen.h"
-#include "platform/scripted_device.h"
+#include "platform/core/clock.h"
+#include "platform/core/console_screen.h"
+#include "platform/core/scripted_device.h"
 #include "shell/program_state.h"
 
 namespace orvantix::test {

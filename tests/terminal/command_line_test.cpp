@@ -1,5 +1,6 @@
-// The command line: --help and --version answer on standard output without a
-// terminal and without touching one, every other argument is refused with
+// The command line: --help and --version (of the program and of each command)
+// answer on standard output without a terminal and without touching one, a
+// start directory that is none and every unknown argument are refused with
 // status 2, and the help agrees with the manual page and with the program.
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "pty_harness.h"
-#include "shell/title_banner.h"
+#include "shell/screen_parts.h"
 #include "support/temp_directory.h"
 #include "writers/data_file_writer.h"
 
@@ -79,14 +80,29 @@ TEST(CommandLine, HelpPrintsTheUsageOnStandardOutputWithOrWithoutATerminalAsInpu
     for (const StandardInput input : {StandardInput::nullDevice, StandardInput::terminal}) {
         SCOPED_TRACE(input == StandardInput::nullDevice ? "input from /dev/null"
                                                         : "input from a terminal");
-        const PlainRun run = runWith({"--help"}, input);
-        EXPECT_EQ(run.status.code(), 0) << run.status.describe();
-        EXPECT_EQ(run.standardError, "");
-        EXPECT_TRUE(run.standardOutput.starts_with("Usage: orvantix\n")) << run.standardOutput;
-        EXPECT_NE(run.standardOutput.find("man orvantix"), std::string::npos);
-        EXPECT_EQ(run.standardOutput.find('\x1b'), std::string::npos) << "no control sequence";
-        for (const std::string& line : linesOf(run.standardOutput))
-            EXPECT_LE(line.size(), 79u) << "fits an 80-column terminal: '" << line << "'";
+        const struct {
+            std::vector<std::string> arguments;
+            std::string usage;
+        } cases[] = {
+            {{"--help"}, "Usage: orvantix [DIRECTORY]\n"},
+            {{"-h"}, "Usage: orvantix [DIRECTORY]\n"},
+            {{"convert", "--help"}, "Usage: orvantix convert [OPTION]... PICTURE...\n"},
+            {{"convert", "a.bmp", "-h"}, "Usage: orvantix convert [OPTION]... PICTURE...\n"},
+            {{"check", "--help"}, "Usage: orvantix check [-v] TABLE...\n"},
+            {{"decode", "-h"}, "Usage: orvantix decode [-o FILE] [-v] TABLE...\n"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+            const PlainRun run = runWith(c.arguments, input);
+            EXPECT_EQ(run.status.code(), 0) << run.status.describe();
+            EXPECT_EQ(run.standardError, "");
+            EXPECT_TRUE(run.standardOutput.starts_with(c.usage)) << run.standardOutput;
+            EXPECT_EQ(run.standardOutput.find('\x1b'), std::string::npos) << "no control sequence";
+            for (const std::string& line : linesOf(run.standardOutput))
+                EXPECT_LE(line.size(), 79u) << "fits an 80-column terminal: '" << line << "'";
+        }
+        EXPECT_NE(runWith({"--help"}, input).standardOutput.find("man orvantix"),
+                  std::string::npos);
     }
 }
 
@@ -111,16 +127,15 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusTwoAndPointsToHelp) {
     };
     const Case cases[] = {
         {{"--colour"}, "--colour"},
-        {{"-h"}, "-h"},
         {{"--HELP"}, "--HELP"},
         {{"--help="}, "--help="},
         {{""}, ""},
-        {{"picture.bmp"}, "picture.bmp"},
         {{"--help", "extra"}, "extra"},
         {{"--version", "--help"}, "--help"},
-        {{"x", "--help"}, "x"},
-        {{"a\x1b[2J\nb\x7f"}, "a\\x1B[2J\\x0Ab\\x7F"},
-        {{"bild\xc3\xa4.bmp"}, "bild\xc3\xa4.bmp"},
+        {{"x", "--help"}, "--help"},
+        {{"x", "y"}, "y"},
+        {{"-\x1b[2J\nb\x7f"}, "-\\x1B[2J\\x0Ab\\x7F"},
+        {{"--bild\xc3\xa4"}, "--bild\xc3\xa4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
@@ -132,6 +147,38 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusTwoAndPointsToHelp) {
             EXPECT_EQ(run.standardOutput, "");
         }
     }
+}
+
+// The browser's start directory must be one: anything else is said with its
+// name (control characters shown as \xNN) and ends the program before the
+// terminal is touched.
+TEST(CommandLine, AStartDirectoryThatIsNoneIsRefusedWithStatusTwo) {
+    const TemporaryDirectory directory;
+    ASSERT_TRUE(writeFile(directory.path() + "/picture.bmp", "BM"));
+    const struct {
+        std::string argument;
+        std::string message;
+    } cases[] = {
+        {"missing", "orvantix: missing: no such directory\n"},
+        {"a\x1b[2J\nb", "orvantix: a\\x1B[2J\\x0Ab: no such directory\n"},
+        {"picture.bmp",
+         "orvantix: picture.bmp: not a directory (to convert it: orvantix convert PICTURE)\n"},
+        {"/dev/null", "orvantix: /dev/null: not a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        for (const StandardInput input : {StandardInput::nullDevice, StandardInput::terminal}) {
+            const PlainRun run = runWithoutTerminal(directory.path(), input, {c.argument});
+            EXPECT_EQ(run.status.code(), 2) << run.status.describe();
+            EXPECT_EQ(run.standardError, c.message);
+            EXPECT_EQ(run.standardOutput, "");
+        }
+    }
+    // A real directory is taken; without a terminal the program then ends as
+    // it always does there.
+    const PlainRun run = runWithoutTerminal(directory.path(), StandardInput::nullDevice, {"."});
+    EXPECT_EQ(run.status.code(), 2);
+    EXPECT_EQ(run.standardError, "orvantix: standard input and output must be a terminal\n");
 }
 
 // A help text that cannot be written (here to a full disk) is an error, not a
@@ -241,15 +288,16 @@ TEST(CommandLine, HelpAgreesWithTheManualAndTheWriters) {
     EXPECT_TRUE(contains(statuses, "SIGINT, SIGTERM, SIGHUP or SIGQUIT"));
 
     const std::vector<std::string> formats = helpSection(help, "Formats,");
-    for (OutputFormat format = 1; format <= 3; ++format) {
-        SCOPED_TRACE(format);
-        const std::string line = "  " + std::to_string(format) + "  ";
+    for (const OutputFormat format : allFormats) {
+        const int entry = menuEntryOf(format);
+        SCOPED_TRACE(entry);
+        const std::string line = "  " + std::to_string(entry) + "  ";
         const std::string file = "logo.bmp" + std::string(destinationEnding(format));
         bool found = false;
         for (const std::string& entry : formats)
             found = found ||
                     (entry.starts_with(line) && entry.find(" " + file + " ") != std::string::npos);
-        EXPECT_TRUE(found) << "no line for format " << format << " naming " << file;
+        EXPECT_TRUE(found) << "no line for format " << entry << " naming " << file;
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/console_codes.h"
+#include "platform/core/console_codes.h"
 #include "pty_harness.h"
 #include "support/bitmap_builder.h"
 #include "support/program_fixture.h"
@@ -81,10 +81,7 @@ TEST(ConversionInTerminal, BrowsesIntoADirectoryAndConvertsAPictureInEachFormat)
          "8 bytes written"},
     };
 
-    PtyOptions options;
-    options.workingDirectory = top.path();
-    options.environment = {{"COLORTERM", "truecolor"}};
-    PtyProgram program(options);
+    PtyProgram program(optionsIn(top.path(), {{"COLORTERM", "truecolor"}}));
     ASSERT_EQ(waitForStart(program), "");
 
     // ".", ".." and pictures: the third entry is the sub-directory.

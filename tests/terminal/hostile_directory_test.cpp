@@ -6,6 +6,7 @@
 // program, nothing hangs and no table is lost or left half written.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,12 +55,6 @@ std::string_view endingOf(int format) {
     return format == 1 ? "_16.txt" : format == 2 ? ".txt" : "_RLE.txt";
 }
 
-PtyOptions optionsIn(const std::string& directory) {
-    PtyOptions options;
-    options.workingDirectory = directory;
-    return options;
-}
-
 // The terminal obeyed nothing but the grid's own sequences: no byte of a name
 // went out as a control, no title or mode was set, nothing scrolled.
 ::testing::AssertionResult terminalObeyedOnlyTheGrid(const PtyProgram& program) {
@@ -80,8 +76,7 @@ PtyOptions optionsIn(const std::string& directory) {
 // list and status cell on blue but the highlight, the ruler whole on row 24.
 ::testing::AssertionResult browserGridIntact(const PtyProgram& program, int highlightedRow) {
     const VirtualTerminal& t = program.screen();
-    if (!program.rowText(1).starts_with("== ORVANTIX V1.4 ") ||
-        !program.rowText(1).ends_with(" =="))
+    if (!program.rowText(1).starts_with(shown::banner) || !program.rowText(1).ends_with(" =="))
         return ::testing::AssertionFailure() << "banner moved:\n" << screenDump(program);
     if (!program.rowText(2).starts_with(browserHeader))
         return ::testing::AssertionFailure() << "header moved:\n" << screenDump(program);
@@ -122,19 +117,35 @@ PtyOptions optionsIn(const std::string& directory) {
     return ::testing::AssertionSuccess();
 }
 
-// The data file as a table of the two pixels, its name line holding the
-// source name byte for byte. The name line is set aside before decoding, as a
-// name may hold the bytes of a line end.
+// The name as the table's name line must hold it: every control character
+// (C0, DEL, and C1 written as UTF-8) as "?", every other byte as it is.
+std::string nameInComment(std::string_view name) {
+    std::string shown;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < name.size() &&
+                        static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            shown += '?';
+            if (c1) ++i;
+        } else {
+            shown += name[i];
+        }
+    }
+    return shown;
+}
+
+// The data file as a table of the two pixels, whole as it stands: its name
+// line holds the name with its control characters made harmless, so no byte
+// of a name can break a line of the table.
 ::testing::AssertionResult holdsTheTwoPixels(const std::string& file, const std::string& name,
                                              int format) {
     const std::string text = readFile(file);
-    const std::string nameLine = "\r\nbildname:     'originalname: " + name + "\r\n";
-    const std::size_t at = text.find(nameLine);
-    if (at == std::string::npos)
-        return ::testing::AssertionFailure() << "no name line with the exact name in " << file;
-    const std::string rest = text.substr(0, at) + "\r\nbildname:     'originalname: x\r\n" +
-                             text.substr(at + nameLine.size());
-    const DecodedDataFile decoded = decodeDataFile(rest, format);
+    const std::string nameLine = "\r\nbildname:     'originalname: " + nameInComment(name) + "\r\n";
+    if (text.find(nameLine) == std::string::npos)
+        return ::testing::AssertionFailure() << "no name line with the name in " << file;
+    const DecodedDataFile decoded = decodeDataFile(text, format);
     if (!decoded.ok()) return ::testing::AssertionFailure() << decoded.problem;
     if (decoded.words != wordsOf(twoPixels()))
         return ::testing::AssertionFailure() << "the words differ";
@@ -257,8 +268,9 @@ TEST(HostileNames, LongestNamesAreCutOnScreenAndTheirDestinationIsExactOrRefused
     ASSERT_TRUE(refused.reachedResult) << screenDump(program);
     EXPECT_EQ(refused.resultRows[7], std::string(76, 'n') + ".bmp");
     EXPECT_EQ(refused.resultRows[11], std::string(69, 'n') + ".bmp_16.txt");
-    EXPECT_EQ(trimmed(refused.resultRows[15]), "!!! Not written: cannot create the file !!!");
-    EXPECT_EQ(trimmed(refused.resultRows[17]), std::string(56, 'n') + ".bmp_16.txt is unchanged");
+    EXPECT_EQ(trimmed(refused.resultRows[15]),
+              "!!! Not written: the name is too long for the file system !!!");
+    EXPECT_EQ(trimmed(refused.resultRows[17]), "no table was written");
     EXPECT_TRUE(refused.backInBrowser);
 
     program.send(down);
@@ -270,7 +282,9 @@ TEST(HostileNames, LongestNamesAreCutOnScreenAndTheirDestinationIsExactOrRefused
         holdsTheTwoPixels(directory.path() + "/" + roomForEnding + "_16.txt", roomForEnding, 1));
     const Conversion tooLong = convertHighlighted(program, 3, 21);
     ASSERT_TRUE(tooLong.reachedResult) << screenDump(program);
-    EXPECT_EQ(trimmed(tooLong.resultRows[15]), "!!! Not written: cannot create the file !!!");
+    EXPECT_EQ(trimmed(tooLong.resultRows[15]),
+              "!!! Not written: the name is too long for the file system !!!");
+    EXPECT_EQ(trimmed(tooLong.resultRows[17]), "no table was written");
 
     EXPECT_EQ(entryNames(directory.path()),
               (std::vector<std::string>{longest, roomForEnding, roomForEnding + "_16.txt"}));
@@ -372,11 +386,34 @@ void handOver(const std::string& path, const std::optional<std::pair<uid_t, gid_
     for (const std::string& name : entryNames(path)) handOver(path + "/" + name, user);
 }
 
+// Whether user may run the program where it was built: a checkout inside a
+// directory closed to others (a home directory of mode 0700, a private
+// temporary directory) keeps it out of reach of nobody.
+bool userCanRunProgram(const std::pair<uid_t, gid_t>& user) {
+    const std::string program = programPath();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user.second) != 0 || ::setuid(user.first) != 0)
+            ::_exit(2);
+        ::_exit(::access(program.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Starts the program so that permissions apply to it; a message and false when
 // that is not possible here.
 bool permissionsCanApply(PtyOptions& options, const std::string& tree) {
     const auto user = userSubjectToPermissions();
     if (user && ::geteuid() != 0) return false;
+    if (user && !userCanRunProgram(*user)) {
+        std::printf(
+            "user %u cannot reach %s (a directory above it is closed to others), so the "
+            "program cannot run as a user that permissions apply to\n",
+            static_cast<unsigned>(user->first), programPath().c_str());
+        return false;
+    }
     options.user = user;
     handOver(tree, user);
     return true;
@@ -523,37 +560,48 @@ TEST(HostileChanges, EntryThatChangesBeforeEnterIsRefusedOrNotEntered) {
     }
 }
 
-// With its directory gone, the browser lists nothing and keys that move do
-// nothing harmful; Enter checks the name last highlighted, which is gone and
-// so refused; Esc still ends the program.
-TEST(HostileChanges, CurrentDirectoryRemovedLeavesAnEmptyBrowserThatEscEnds) {
+// The directory shown, and its parent, removed: the next key takes the browser
+// to the nearest directory above that still exists, with its first entry
+// highlighted, instead of an empty list that only Esc could leave. The same
+// holds for a directory removed while the menu was up.
+TEST(HostileChanges, CurrentDirectoryRemovedTakesTheBrowserToTheNearestOneThatExists) {
     TemporaryDirectory directory;
-    const std::string doomed = directory.path() + "/doomed";
+    const std::string kept = directory.path() + "/kept";
+    const std::string doomed = kept + "/doomed";
+    ASSERT_EQ(::mkdir(kept.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(doomed.c_str(), 0755), 0);
-    ASSERT_TRUE(writeFile(doomed + "/pic.bmp", twoPixelBitmap()));
-    PtyProgram program(optionsIn(doomed));
+    ASSERT_EQ(::mkdir((doomed + "/deeper").c_str(), 0755), 0);
+    ASSERT_TRUE(writeFile(doomed + "/deeper/pic.bmp", twoPixelBitmap()));
+    ASSERT_TRUE(writeFile(kept + "/other.bmp", twoPixelBitmap()));
+    PtyProgram program(optionsIn(doomed + "/deeper"));
     ASSERT_EQ(waitForStart(program), "");
     ASSERT_TRUE(highlight(program, 2, "/pic.bmp"));
-    ASSERT_EQ(::unlink((doomed + "/pic.bmp").c_str()), 0);
+    ASSERT_EQ(::unlink((doomed + "/deeper/pic.bmp").c_str()), 0);
+    ASSERT_EQ(::rmdir((doomed + "/deeper").c_str()), 0);
     ASSERT_EQ(::rmdir(doomed.c_str()), 0);
     program.send(up);
-    ASSERT_TRUE(program.waitFor([&] { return trimmed(program.rowText(3)) == "Path:"; }))
-        << screenDump(program);
+    ASSERT_TRUE(waitForPath(program, kept)) << screenDump(program);
+    ASSERT_TRUE(waitForStatus(program, "/.")) << screenDump(program);
     finishFrame(program);
-    for (int row = 4; row <= 23; ++row) EXPECT_EQ(trimmed(program.rowText(row)), "") << row;
-    EXPECT_TRUE(browserGridIntact(program, 0));
-    for (const std::string_view key : {up, up, down, down, up}) {
-        program.send(key);
-        program.settle(30ms);
-        EXPECT_TRUE(browserGridIntact(program, 0)) << screenDump(program);
-    }
-    EXPECT_EQ(trimmed(program.rowText(25)), "/pic.bmp") << "the name last highlighted";
+    EXPECT_TRUE(browserGridIntact(program, 4)) << screenDump(program);
+    EXPECT_TRUE(program.rowText(6).starts_with("    other.bmp")) << screenDump(program);
+
+    // Removed while the menu is up: back in the browser, the parent is shown.
+    ASSERT_EQ(::mkdir(doomed.c_str(), 0755), 0);
+    ASSERT_TRUE(writeFile(doomed + "/pic.bmp", twoPixelBitmap()));
+    program.send(down);  // "..", then "doomed", after "."
+    ASSERT_TRUE(waitForStatus(program, "/..")) << screenDump(program);
+    ASSERT_TRUE(highlight(program, 1, "/doomed")) << screenDump(program);
     program.send(enter);
-    ASSERT_TRUE(waitForTextAnywhere(program, refusal)) << screenDump(program);
-    program.send(left);
-    ASSERT_TRUE(waitForBrowser(program));
-    EXPECT_TRUE(browserGridIntact(program, 0)) << screenDump(program);
-    EXPECT_EQ(trimmed(program.rowText(3)), "Path:");
+    ASSERT_TRUE(waitForPath(program, doomed)) << screenDump(program);
+    ASSERT_TRUE(highlight(program, 2, "/pic.bmp"));
+    program.send(enter);
+    ASSERT_TRUE(waitForMenu(program)) << screenDump(program);
+    ASSERT_EQ(::unlink((doomed + "/pic.bmp").c_str()), 0);
+    ASSERT_EQ(::rmdir(doomed.c_str()), 0);
+    program.send(esc);
+    ASSERT_TRUE(waitForPath(program, kept)) << screenDump(program);
+    ASSERT_TRUE(waitForStatus(program, "/.")) << screenDump(program);
     EXPECT_TRUE(terminalObeyedOnlyTheGrid(program));
     EXPECT_EQ(endWithEsc(program), "");
 }
@@ -563,7 +611,6 @@ TEST(HostileChanges, CurrentDirectoryRemovedLeavesAnEmptyBrowserThatEscEnds) {
 struct WriteFailureCase {
     const char* what;
     std::string failure;  // the reason the result screen gives
-    bool needsPermissions;
     std::optional<std::uint64_t> fileSizeLimit;
     void (*prepare)(const std::string& directory);
 };
@@ -581,10 +628,9 @@ std::string largestBitmap() { return buildBitmap24(176, 132, randomPixels(5, 176
 
 TEST(HostileDestinations, FailedWriteIsShownAndTheOldTableStaysWithoutTemporaries) {
     const std::vector<WriteFailureCase> cases = {
-        {"read-only directory", "cannot create the file", true, std::nullopt, protectDirectory},
-        {"write-protected destination", "the file is write-protected", false, std::nullopt,
+        {"write-protected destination", "the file is write-protected", std::nullopt,
          protectDestination},
-        {"file-size limit", "file size limit reached", false, 8192, nothingMore},
+        {"file-size limit", "file size limit reached", 8192, nothingMore},
     };
     for (const WriteFailureCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -595,10 +641,6 @@ TEST(HostileDestinations, FailedWriteIsShownAndTheOldTableStaysWithoutTemporarie
         ASSERT_TRUE(writeFile(d + "small.bmp", twoPixelBitmap()));
         PtyOptions options = optionsIn(directory.path());
         options.fileSizeLimit = c.fileSizeLimit;
-        if (c.needsPermissions && !permissionsCanApply(options, directory.path())) {
-            std::printf("skipped: permissions do not apply here\n");
-            continue;
-        }
         c.prepare(directory.path());
         struct stat before {};
         ASSERT_EQ(::stat((d + "pic.bmp_16.txt").c_str(), &before), 0);
@@ -625,6 +667,141 @@ TEST(HostileDestinations, FailedWriteIsShownAndTheOldTableStaysWithoutTemporarie
             EXPECT_EQ(trimmed(small.resultRows.at(15)), "!!! Done !!!");
             EXPECT_TRUE(holdsTheTwoPixels(d + "small.bmp_16.txt", "small.bmp", 1));
         }
+        EXPECT_EQ(endWithEsc(program), "");
+    }
+}
+
+// In a directory the user may not write, no temporary can stand beside the
+// table; a table the user may write is then rewritten in place, the room for
+// it reserved first, so that a full disk leaves it untouched. A picture
+// without a table there gets none, and the screen says why.
+TEST(HostileDestinations, WriteProtectedDirectoryRewritesAWritableTableInPlace) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> faults;
+        std::string failure;  // "" when the table is rewritten whole
+        std::string detail;
+    };
+    const std::vector<Case> cases = {
+        {"nothing fails", {}, "", ""},
+        {"no room for the new table",
+         {{"FALLOCATE", "ENOSPC"}},
+         "disk full",
+         "pic.bmp_16.txt is unchanged"},
+        {"the quota is used up",
+         {{"FALLOCATE", "EDQUOT"}},
+         "disk quota exceeded",
+         "pic.bmp_16.txt is unchanged"},
+        {"a write fails halfway",
+         {{"WRITE", "EIO@16384"}},
+         "write error",
+         "pic.bmp_16.txt may be incomplete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory directory;
+        const std::string d = directory.path() + "/";
+        ASSERT_TRUE(writeFile(d + "pic.bmp", largestBitmap()));
+        ASSERT_TRUE(writeFile(d + "pic.bmp_16.txt", oldTable));
+        ASSERT_TRUE(writeFile(d + "small.bmp", twoPixelBitmap()));
+        PtyOptions options = optionsIn(directory.path());
+        if (!c.faults.empty()) options.environment = ioFaults("pic.bmp_16.txt", c.faults);
+        if (!permissionsCanApply(options, directory.path()))
+            GTEST_SKIP() << "permissions do not apply to the program here";
+        protectDirectory(directory.path());
+        struct stat before {};
+        ASSERT_EQ(::stat((d + "pic.bmp_16.txt").c_str(), &before), 0);
+
+        PtyProgram program(options);
+        ASSERT_EQ(waitForStart(program), "");
+        ASSERT_TRUE(highlight(program, 2, "/pic.bmp"));
+        const Conversion run = convertHighlighted(program, 1);
+        ASSERT_TRUE(run.reachedResult) << screenDump(program);
+        struct stat after {};
+        ASSERT_EQ(::stat((d + "pic.bmp_16.txt").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the very same file";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (c.failure.empty()) {
+            EXPECT_EQ(trimmed(run.resultRows[15]), done);
+            const DecodedDataFile table = decodeDataFile(readFile(d + "pic.bmp_16.txt"), 1);
+            EXPECT_TRUE(table.ok()) << table.problem;
+            EXPECT_TRUE(table.words == wordsOf(randomPixels(5, 176 * 132, 6)));
+        } else {
+            EXPECT_EQ(trimmed(run.resultRows[15]), "!!! Not written: " + c.failure + " !!!");
+            EXPECT_EQ(trimmed(run.resultRows[17]), c.detail);
+            if (c.detail.ends_with("unchanged")) {
+                EXPECT_EQ(readFile(d + "pic.bmp_16.txt"), oldTable);
+            }
+        }
+        // Beside it, a picture without a table gets none.
+        ASSERT_TRUE(highlight(program, 1, "/small.bmp"));
+        const Conversion refused = convertHighlighted(program, 1);
+        ASSERT_TRUE(refused.reachedResult) << screenDump(program);
+        EXPECT_EQ(trimmed(refused.resultRows[15]),
+                  "!!! Not written: the directory is write-protected !!!");
+        EXPECT_EQ(trimmed(refused.resultRows[17]), "no table was written");
+        EXPECT_FALSE(pathExists(d + "small.bmp_16.txt"));
+        EXPECT_EQ(temporariesIn(directory.path()), std::vector<std::string>{});
+        EXPECT_EQ(endWithEsc(program), "");
+    }
+}
+
+// A link where the table goes, in a directory that anyone may write (sticky,
+// as /tmp): followed only when the user or the directory's owner made it.
+// One that a third user planted is refused, and neither it nor the file it
+// aims at changes.
+TEST(HostileDestinations, PlantedLinkIsFollowedOnlyWhenTheUserOrTheDirectoryOwnerMadeIt) {
+    constexpr uid_t stranger = 12345;
+    struct Case {
+        const char* what;
+        bool linkOfTheUser;  // otherwise of the stranger, or of the directory's owner
+        bool linkOfTheOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"a link of another user", false, false, false},
+        {"a link of the user", true, false, true},
+        {"a link of the directory's owner", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory top;
+        const std::string shared = top.path() + "/shared";
+        const std::string victim = top.path() + "/victim.txt";
+        ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+        ASSERT_TRUE(writeFile(shared + "/pic.bmp", twoPixelBitmap()));
+        ASSERT_TRUE(writeFile(victim, "someone's file\n"));
+        ASSERT_EQ(::symlink(victim.c_str(), (shared + "/pic.bmp_16.txt").c_str()), 0);
+        PtyOptions options = optionsIn(shared);
+        if (::geteuid() != 0 || !permissionsCanApply(options, top.path()) || !options.user)
+            GTEST_SKIP() << "needs the privilege to hand files to other users";
+        // The directory is root's and open to all; the link is made by whom the case says.
+        ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        const uid_t linkOwner = c.linkOfTheUser    ? options.user->first
+                                : c.linkOfTheOwner ? 0
+                                                   : stranger;
+        ASSERT_EQ(::lchown((shared + "/pic.bmp_16.txt").c_str(), linkOwner, linkOwner), 0);
+
+        PtyProgram program(options);
+        ASSERT_EQ(waitForStart(program), "");
+        ASSERT_TRUE(highlight(program, 2, "/pic.bmp"));
+        const Conversion run = convertHighlighted(program, 1);
+        ASSERT_TRUE(run.reachedResult) << screenDump(program);
+        char target[512] = {};
+        EXPECT_GT(::readlink((shared + "/pic.bmp_16.txt").c_str(), target, sizeof target - 1), 0);
+        EXPECT_EQ(std::string(target), victim) << "the link itself stays";
+        if (c.followed) {
+            EXPECT_EQ(trimmed(run.resultRows[15]), done);
+            EXPECT_TRUE(holdsTheTwoPixels(victim, "pic.bmp", 1));
+        } else {
+            EXPECT_EQ(trimmed(run.resultRows[15]),
+                      "!!! Not written: the name is a link owned by another user !!!");
+            EXPECT_EQ(trimmed(run.resultRows[17]), "pic.bmp_16.txt is unchanged");
+            EXPECT_EQ(readFile(victim), "someone's file\n");
+        }
+        EXPECT_EQ(temporariesIn(shared), std::vector<std::string>{});
+        EXPECT_EQ(temporariesIn(top.path()), std::vector<std::string>{});
         EXPECT_EQ(endWithEsc(program), "");
     }
 }
@@ -697,6 +874,7 @@ TEST(HostileSizes, TenThousandBitmapsScrollOneEntryPerKey) {
     finishFrame(program);
     EXPECT_EQ(trimmed(program.rowText(4)), ".");
     EXPECT_TRUE(program.rowText(23).starts_with("    " + listedName(17) + " "));
+    EXPECT_EQ(trimmed(program.rowText(3)), "Path: " + directory.path()) << "a list not cut";
     const std::size_t before = program.bytesReceived();
     program.send(up);
     program.settle(150ms);
@@ -726,6 +904,10 @@ TEST(HostileSizes, MoreEntriesThanTheListCanNumberKeepTheGridInPlace) {
     ASSERT_TRUE(waitForBrowser(program)) << screenDump(program);
     EXPECT_EQ(trimmed(program.rowText(4)), ".");
     EXPECT_TRUE(program.rowText(23).starts_with("    " + listedName(17) + " "));
+    // The path row says that the list is cut, and how many entries there are.
+    EXPECT_TRUE(trimmed(program.rowText(3)).ends_with("  [first 65535 of 65542]"))
+        << program.rowText(3);
+    EXPECT_TRUE(trimmed(program.rowText(3)).starts_with("Path: "));
     EXPECT_EQ(trimmed(program.rowText(25)), directory.path() + "/.");
     EXPECT_TRUE(browserGridIntact(program, 4));
     ASSERT_TRUE(highlight(program, 3, "/" + listedName(1)));

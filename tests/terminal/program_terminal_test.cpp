@@ -12,16 +12,10 @@
 namespace orvantix::test {
 namespace {
 
-constexpr std::string_view bannerStart = "== ORVANTIX V1.4 ";
+constexpr std::string_view bannerStart = shown::banner;
 constexpr std::string_view substitute = "\xef\xbf\xbd";
 
 bool echoAndLineEditingOn(const termios& t) { return (t.c_lflag & ECHO) && (t.c_lflag & ICANON); }
-
-PtyOptions optionsIn(const TemporaryDirectory& directory) {
-    PtyOptions options;
-    options.workingDirectory = directory.path();
-    return options;
-}
 
 // The browser's first frame is on the screen and keys are no longer echoed.
 ::testing::AssertionResult reachedBrowser(PtyProgram& program) {
@@ -50,7 +44,7 @@ void expectTerminalGivenBack(PtyProgram& program) {
 
 TEST(ProgramInTerminal, FirstFrameShowsTheBannerInItsColoursWithTheCursorHidden) {
     TemporaryDirectory directory;
-    PtyProgram program(optionsIn(directory));
+    PtyProgram program(optionsIn(directory.path()));
     ASSERT_TRUE(reachedBrowser(program));
     ASSERT_TRUE(program.waitFor([&] { return !program.screen().cursorVisible(); }));
     // Light red on white are the terminal's colours 9 and 15.
@@ -62,7 +56,7 @@ TEST(ProgramInTerminal, FirstFrameShowsTheBannerInItsColoursWithTheCursorHidden)
 
 TEST(ProgramInTerminal, DirectColourTerminalGetsThePaletteAsRgb) {
     TemporaryDirectory directory;
-    PtyOptions options = optionsIn(directory);
+    PtyOptions options = optionsIn(directory.path());
     options.environment = {{"COLORTERM", "truecolor"}};
     PtyProgram program(options);
     ASSERT_TRUE(reachedBrowser(program));
@@ -73,7 +67,7 @@ TEST(ProgramInTerminal, DirectColourTerminalGetsThePaletteAsRgb) {
 
 TEST(ProgramInTerminal, EscEndsWithStatusZeroAndThePromptBelowTheGrid) {
     TemporaryDirectory directory;
-    PtyOptions options = optionsIn(directory);
+    PtyOptions options = optionsIn(directory.path());
     options.rows = 30;  // room below the grid: nothing needs to scroll
     PtyProgram program(options);
     ASSERT_TRUE(reachedBrowser(program));
@@ -93,7 +87,7 @@ TEST(ProgramInTerminal, EscEndsWithStatusZeroAndThePromptBelowTheGrid) {
 
 TEST(ProgramInTerminal, EscInAGridSizedTerminalScrollsTheLastRowUpOnce) {
     TemporaryDirectory directory;
-    PtyProgram program(optionsIn(directory));
+    PtyProgram program(optionsIn(directory.path()));
     ASSERT_TRUE(reachedBrowser(program));
     program.settle();
     EXPECT_EQ(program.screen().linesScrolledOff(), 0) << "drawing never scrolls the terminal";
@@ -119,7 +113,7 @@ TEST(ProgramInTerminal, EndingSignalsRestoreTheTerminalAndEndByThatSignal) {
                          Case{"SIGQUIT", SIGQUIT, false}}) {
         SCOPED_TRACE(c.what);
         TemporaryDirectory directory;
-        PtyProgram program(optionsIn(directory));
+        PtyProgram program(optionsIn(directory.path()));
         ASSERT_TRUE(reachedBrowser(program));
         if (c.typed) {
             program.send("\x03");
@@ -135,7 +129,7 @@ TEST(ProgramInTerminal, EndingSignalsRestoreTheTerminalAndEndByThatSignal) {
 
 TEST(ProgramInTerminal, CtrlZRestoresTheTerminalAndResumeRepaintsTheGrid) {
     TemporaryDirectory directory;
-    PtyProgram program(optionsIn(directory));
+    PtyProgram program(optionsIn(directory.path()));
     ASSERT_TRUE(reachedBrowser(program));
     program.send("\x1a");
     ASSERT_TRUE(program.waitForStopped());
@@ -155,7 +149,7 @@ TEST(ProgramInTerminal, CtrlZRestoresTheTerminalAndResumeRepaintsTheGrid) {
 
 TEST(ProgramInTerminal, SmallTerminalShowsTheNoticeUntilItIsLargeEnough) {
     TemporaryDirectory directory;
-    PtyOptions options = optionsIn(directory);
+    PtyOptions options = optionsIn(directory.path());
     options.rows = 20;
     options.columns = 70;
     PtyProgram program(options);
@@ -175,7 +169,7 @@ TEST(ProgramInTerminal, SmallTerminalShowsTheNoticeUntilItIsLargeEnough) {
 
 TEST(ProgramInTerminal, ResizeRepaintsTheWholeGrid) {
     TemporaryDirectory directory;
-    PtyProgram program(optionsIn(directory));
+    PtyProgram program(optionsIn(directory.path()));
     ASSERT_TRUE(reachedBrowser(program));
     program.settle();
     const std::string header = program.rowText(2);
@@ -195,7 +189,7 @@ TEST(ProgramInTerminal, ResizeRepaintsTheWholeGrid) {
 // them may act as Esc, a digit, Enter, Up or Down.
 TEST(ProgramInTerminal, FunctionKeysAndMouseReportsDoNotActAsKeys) {
     TemporaryDirectory directory;
-    PtyProgram program(optionsIn(directory));
+    PtyProgram program(optionsIn(directory.path()));
     ASSERT_TRUE(reachedBrowser(program));
     program.settle();
     const std::size_t before = program.bytesReceived();
@@ -218,7 +212,7 @@ TEST(ProgramInTerminal, HostileFileNamesReachTheTerminalAsText) {
     TemporaryDirectory directory;
     ASSERT_TRUE(writeFile(directory.path() + "/\x1b[2J\x1b[31m\x07\x1b]0;x\x07ev\xffil.bmp", "BM"));
     ASSERT_TRUE(writeFile(directory.path() + "/\xe4\xb8\xad\xcc\x81wide.bmp", "BM"));
-    PtyProgram program(optionsIn(directory));
+    PtyProgram program(optionsIn(directory.path()));
     ASSERT_TRUE(reachedBrowser(program));
     program.settle();
     EXPECT_EQ(program.screen().linesScrolledOff(), 0);
@@ -242,7 +236,7 @@ TEST(ProgramInTerminal, HostileFileNamesReachTheTerminalAsText) {
 
 TEST(ProgramInTerminal, ArgumentIsRefusedBeforeTheScreenIsTouched) {
     TemporaryDirectory directory;
-    PtyOptions options = optionsIn(directory);
+    PtyOptions options = optionsIn(directory.path());
     options.arguments = {"--colour"};
     PtyProgram program(options);
     const auto status = program.waitForExit();

@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "platform/scripted_device.h"
-#include "platform/terminal_renderer.h"
+#include "platform/core/scripted_device.h"
+#include "platform/vt/terminal_renderer.h"
 #include "pty_harness.h"
 
 namespace orvantix::test {

@@ -4,6 +4,7 @@
 // part of one; a stop and a resume, or a terminal made too small and large
 // again, bring back the screen as it was and the work goes on.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -12,9 +13,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,11 +49,7 @@ struct Workplace {
         writeFile(table, oldTable);
         writeFile(directory.path() + "/b-text.bmp", "plain text");
     }
-    PtyOptions options() const {
-        PtyOptions o;
-        o.workingDirectory = directory.path();
-        return o;
-    }
+    PtyOptions options() const { return optionsIn(directory.path()); }
 };
 
 // The table is the whole new one: every pixel of the picture, nothing cut.
@@ -209,12 +206,23 @@ bool waitUntil(const std::function<bool()>& predicate,
 
 // Whether the process has ended, also when no one has collected it yet.
 bool processEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)),
-                           std::istreambuf_iterator<char>());
+    const std::string text = readProcessFile("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = text.rfind(')');
     return text.empty() ||
            (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
+// Whether signal is pending for the process (for one that is stopped, it
+// stays so until the process continues).
+bool signalPending(pid_t pid, int signal) {
+    std::istringstream status(readProcessFile("/proc/" + std::to_string(pid) + "/status"));
+    const unsigned long long bit = 1ULL << (signal - 1);
+    std::string line;
+    while (std::getline(status, line))
+        if ((line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) &&
+            (std::stoull(line.substr(7), nullptr, 16) & bit) != 0)
+            return true;
+    return false;
 }
 
 // Ctrl+C, SIGTERM, SIGHUP or a closed terminal at three points of a
@@ -243,6 +251,13 @@ TEST(InterruptedConversion, LeavesTheOldTableOrTheCompleteNewOneAndNoTemporary) 
                 program.hangUp();
             } else {
                 deliver(program, way);
+                // The terminal turns a typed Ctrl+C into a signal on its own
+                // time; a stopped program may go on only once it is there, or
+                // a quick conversion would finish first.
+                if (way.typed && moment != Moment::afterDigit) {
+                    ASSERT_TRUE(waitUntil([&] { return signalPending(program.pid(), way.signal); }))
+                        << "the typed Ctrl+C raised no signal";
+                }
             }
             program.signal(SIGCONT);
             if (hangUp) {
@@ -268,6 +283,179 @@ TEST(InterruptedConversion, LeavesTheOldTableOrTheCompleteNewOneAndNoTemporary) 
             }
         }
     }
+}
+
+// ---- A terminal that goes away while the hang-up signal is ignored ---------------
+
+// Under `trap '' HUP` or nohup no signal tells the program that its terminal
+// has gone: the terminal itself reports the end (a read of nothing with a
+// hang-up, a write refused). On every screen, and in the middle of a table,
+// the program then ends, removes its temporary and keeps the old table or the
+// complete new one, instead of spinning on a terminal that reads as ready.
+TEST(LostTerminal, WithTheHangUpSignalIgnoredTheProgramStillEndsOnEveryScreen) {
+    struct Place {
+        const char* what;
+        std::function<::testing::AssertionResult(PtyProgram&)> reachIt;
+    };
+    const std::vector<Place> places = {
+        {"browser",
+         [](PtyProgram& p) {
+             const std::string problem = waitForStart(p);
+             return problem.empty() ? ::testing::AssertionSuccess()
+                                    : ::testing::AssertionFailure() << problem;
+         }},
+        {"menu", [](PtyProgram& p) { return reach(p, Screen::menu); }},
+        {"not-available message", [](PtyProgram& p) { return reach(p, Screen::notAvailable); }},
+        {"refusal message", [](PtyProgram& p) { return reach(p, Screen::refusal); }},
+        {"result", [](PtyProgram& p) { return reach(p, Screen::result); }},
+        {"small-terminal notice", [](PtyProgram& p) { return reach(p, Screen::smallNotice); }},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.what);
+        Workplace work;
+        PtyOptions options = work.options();
+        options.ignoredSignals = {SIGHUP};
+        PtyProgram program(options);
+        ASSERT_TRUE(place.reachIt(program));
+        program.hangUp();
+        EXPECT_TRUE(program.waitForProgramEnded()) << "still running after the terminal closed";
+        EXPECT_EQ(temporariesIn(work.directory.path()), std::vector<std::string>{});
+        if (std::string_view(place.what) == "result") {
+            EXPECT_TRUE(isCompleteNewTable(work.table));
+        } else {
+            EXPECT_EQ(readFile(work.table), oldTable);
+        }
+    }
+}
+
+TEST(LostTerminal, WithTheHangUpSignalIgnoredATableBegunIsGivenUpWhole) {
+    Workplace place;
+    PtyOptions options = place.options();
+    options.ignoredSignals = {SIGHUP};
+    PtyProgram program(options);
+    ASSERT_TRUE(reach(program, Screen::menu));
+    FileEvents events(place.directory.path(), IN_CREATE | IN_MOVED_TO);
+    program.send("2");
+    program.send(left);
+    ASSERT_TRUE(stopAt(program, events, Moment::tableBegun));
+    const bool midTable = !temporariesIn(place.directory.path()).empty();
+    program.hangUp();
+    program.signal(SIGCONT);
+    EXPECT_TRUE(program.waitForProgramEnded()) << "still running after the terminal closed";
+    EXPECT_EQ(temporariesIn(place.directory.path()), std::vector<std::string>{});
+    if (midTable) {
+        EXPECT_TRUE(readFile(place.table) == oldTable || isCompleteNewTable(place.table));
+    } else {
+        GTEST_SKIP() << "the conversion ended before it could be stopped";
+    }
+}
+
+// ---- Temporaries that must not survive -------------------------------------------
+
+// A directory deeper than the longest path the system takes (40 levels of 243
+// characters, about 9,800 bytes in all), reached one Enter at a time. A
+// signal during a conversion there still removes the temporary: the program
+// finds it through a handle on the directory, not by its path.
+TEST(InterruptedConversion, InADirectoryDeeperThanAnyPathTheTemporaryIsStillRemoved) {
+    constexpr int levels = 40;
+    TemporaryDirectory top;
+    auto levelName = [](int level) {
+        return std::string(240, 'x') + "-" + (level < 10 ? "0" : "") + std::to_string(level);
+    };
+    int fd = ::open(top.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < levels; ++level) {
+        ASSERT_EQ(::mkdirat(fd, levelName(level).c_str(), 0755), 0);
+        const int next = ::openat(fd, levelName(level).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+    }
+    const std::string deepest = "/proc/self/fd/" + std::to_string(fd);
+    ASSERT_TRUE(writeFile(deepest + "/pic.bmp", largestBitmap()));
+    ASSERT_TRUE(writeFile(deepest + "/pic.bmp.txt", oldTable));
+
+    PtyProgram program(optionsIn(top.path()));
+    ASSERT_EQ(waitForStart(program), "");
+    for (int level = 0; level < levels; ++level) {
+        program.send(std::string(down) + std::string(down) + std::string(enter));
+        const std::string tail = levelName(level).substr(237);
+        ASSERT_TRUE(program.waitFor([&] { return trimmed(program.rowText(3)).ends_with(tail); }))
+            << "level " << level << "\n"
+            << screenDump(program);
+    }
+    ASSERT_TRUE(highlight(program, 2, "/pic.bmp")) << screenDump(program);
+    program.send(enter);
+    ASSERT_TRUE(waitForMenu(program, 21)) << screenDump(program);
+    FileEvents events(deepest, IN_CREATE);
+    program.send("2");
+    program.send(left);
+    ASSERT_TRUE(program.waitFor(
+        [&] {
+            for (const std::string& name : events.take())
+                if (name.starts_with(".pic.bmp.txt.")) return true;
+            return false;
+        },
+        defaultWait, events.descriptor()));
+    program.signal(SIGSTOP);
+    ASSERT_TRUE(program.waitForStopped());
+    const bool midTable = !temporariesIn(deepest).empty();
+    program.signal(SIGTERM);
+    program.signal(SIGCONT);
+    const auto status = program.waitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(status->killedBy(SIGTERM)) << status->describe();
+    EXPECT_EQ(temporariesIn(deepest), std::vector<std::string>{});
+    if (midTable) {
+        EXPECT_EQ(readFile(deepest + "/pic.bmp.txt"), oldTable);
+    } else {
+        GTEST_SKIP() << "the conversion ended before it could be stopped";
+    }
+    ::close(fd);
+}
+
+// A process number that no process has: a child that has ended and been collected.
+pid_t numberOfAnEndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// SIGKILL reaches no handler, so the temporary of a killed conversion stays.
+// The next conversion of the same table removes it, and any other temporary
+// of that table whose writer has ended, but leaves those of a writer that
+// still runs and those of other tables.
+TEST(InterruptedConversion, TemporariesOfAKilledRunAreRemovedByTheNextConversion) {
+    Workplace place;
+    const std::string d = place.directory.path() + "/";
+    {
+        PtyProgram program(place.options());
+        ASSERT_TRUE(reach(program, Screen::menu));
+        FileEvents events(place.directory.path(), IN_CREATE | IN_MOVED_TO);
+        program.send("2");
+        program.send(left);
+        ASSERT_TRUE(stopAt(program, events, Moment::tableBegun));
+        program.signal(SIGKILL);
+        ASSERT_TRUE(program.waitForProgramEnded());
+    }
+    const std::vector<std::string> survivors = temporariesIn(place.directory.path());
+    if (survivors.size() != 1) GTEST_SKIP() << "the conversion ended before it could be killed";
+    const std::string ended = std::to_string(numberOfAnEndedProcess());
+    const std::string running = std::to_string(::getpid());
+    const std::string endedWriter = ".a-pic.bmp.txt." + ended + ".AbCd12";
+    const std::string runningWriter = ".a-pic.bmp.txt." + running + ".AbCd12";
+    const std::string otherTable = ".b-text.bmp.txt." + ended + ".AbCd12";
+    for (const std::string& name : {endedWriter, runningWriter, otherTable})
+        ASSERT_TRUE(writeFile(d + name, "part of a table"));
+
+    PtyProgram program(place.options());
+    ASSERT_TRUE(reach(program, Screen::result));
+    EXPECT_TRUE(isCompleteNewTable(place.table));
+    EXPECT_EQ(temporariesIn(place.directory.path()),
+              (std::vector<std::string>{runningWriter, otherTable}));
+    EXPECT_EQ(endWithEsc(program), "");
 }
 
 // Holds a running program with the system's tracing facility and lets it go
@@ -412,7 +600,8 @@ TEST(StopAndResume, RepaintsTheMenuAndTheConversionAndTheWorkGoesOn) {
 }
 
 constexpr std::string_view smallNotice =
-    "Terminal is 79 x 24 - ORVANTIX needs at least 80 x 25. Please enlarge.";
+    "Terminal is 79 x 24 - ORVANTIX needs at least 80 x 25. Please enlarge it, or";
+constexpr std::string_view smallNoticeEnd = "press Ctrl+C to quit.";
 
 // A terminal made smaller than 80 x 25 shows only the notice; made large
 // again it shows the screen as it was, or the one that follows where a pause
@@ -427,7 +616,8 @@ TEST(ResizeBelowTheGrid, EveryScreenComesBackAndTheWorkGoesOn) {
         const std::vector<std::string> before = rowsOf(program);
         program.resize(24, 79);
         ASSERT_TRUE(program.waitForText(1, smallNotice)) << screenDump(program);
-        for (int row = 2; row <= 24; ++row) EXPECT_EQ(trimmed(program.rowText(row)), "") << row;
+        ASSERT_TRUE(program.waitForText(2, smallNoticeEnd)) << screenDump(program);
+        for (int row = 3; row <= 24; ++row) EXPECT_EQ(trimmed(program.rowText(row)), "") << row;
         program.resize(25, 80);
         if (screen == Screen::menu) {
             ASSERT_TRUE(menuRestored(program, before));
@@ -452,6 +642,49 @@ TEST(ResizeBelowTheGrid, EveryScreenComesBackAndTheWorkGoesOn) {
         }
         EXPECT_EQ(endWithEsc(program), "");
     }
+}
+
+// Keys typed while the notice is up would act on a screen no one can see: an
+// Esc would quit, a digit convert, the moment the terminal is large again.
+// They are dropped; the notice fits the terminal and names Ctrl+C as the way
+// out, which still works.
+TEST(ResizeBelowTheGrid, KeysTypedWhileTheNoticeIsUpAreDropped) {
+    Workplace place;
+    PtyProgram program(place.options());
+    ASSERT_TRUE(reach(program, Screen::menu));
+    const std::vector<std::string> before = rowsOf(program);
+    program.resize(10, 30);
+    ASSERT_TRUE(waitForTextAnywhere(program, "Ctrl+C")) << screenDump(program);
+    finishFrame(program);
+    std::string notice;
+    for (int row = 1; row <= 10; ++row) {
+        const std::string text = trimmed(program.rowText(row));
+        if (!text.empty()) notice += (notice.empty() ? "" : " ") + text;
+    }
+    EXPECT_EQ(notice,
+              "Terminal is 30 x 10 - ORVANTIX needs at least 80 x 25. Please enlarge it, or "
+              "press Ctrl+C to quit.")
+        << "broken between words, nothing cut off";
+    program.send("1");
+    program.send(esc);
+    program.settle(800ms);  // longer than the escape delay
+    program.send(down);
+    program.settle(300ms);
+    program.resize(25, 80);
+    ASSERT_TRUE(menuRestored(program, before));
+    program.settle(800ms);
+    EXPECT_FALSE(program.waitForExit(0ms)) << "an Esc typed meanwhile quit the program";
+    EXPECT_TRUE(program.rowText(2).starts_with(menuHeader)) << screenDump(program);
+    EXPECT_EQ(readFile(place.table), oldTable) << "a digit typed meanwhile converted";
+    EXPECT_EQ(temporariesIn(place.directory.path()), std::vector<std::string>{});
+
+    // Ctrl+C, as the notice says, ends the program while it is shown.
+    program.resize(10, 30);
+    ASSERT_TRUE(waitForTextAnywhere(program, "Ctrl+C")) << screenDump(program);
+    program.send(ctrlC);
+    const auto status = program.waitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(status->killedBy(SIGINT)) << status->describe();
 }
 
 // Shrunk in the middle of a conversion: the table waits with the screen and

@@ -1,7 +1,7 @@
 // The terminal device against a scripted terminal with a virtual clock: keys
 // decoded on time, frames written once each, the small-terminal wait.
 
-#include "platform/terminal_device.h"
+#include "platform/vt/terminal_device.h"
 
 #include <gtest/gtest.h>
 
@@ -95,12 +95,28 @@ struct TerminalDeviceTest : ::testing::Test {
     ConsoleScreen screen{device};
 };
 
-TEST_F(TerminalDeviceTest, LoneEscIsReadAsEscOnceTheTimeoutHasPassed) {
+TEST_F(TerminalDeviceTest, LoneEscIsReadAsEscOnceTheDelayHasPassed) {
     terminal.typeAt(1000, "\x1b");
     EXPECT_EQ(screen.readKey(), keys::escape);
-    EXPECT_GE(terminal.now, 1000 + KeyDecoder::escapeTimeoutMs);
-    EXPECT_LT(terminal.now, 1000 + 2 * KeyDecoder::escapeTimeoutMs)
-        << "the wait stops at the Esc deadline";
+    EXPECT_EQ(terminal.now, 1500) << "the wait stops at the Esc deadline";
+}
+
+TEST(TerminalDevice, EscapeDelayIsTheOneGiven) {
+    ScriptedTerminal terminal;
+    TerminalDevice device{terminal, ColourMode::indexed, 40};
+    ConsoleScreen screen{device};
+    terminal.typeAt(1000, "\x1b");
+    EXPECT_EQ(screen.readKey(), keys::escape);
+    EXPECT_EQ(terminal.now, 1040);
+}
+
+TEST_F(TerminalDeviceTest, SequenceSplitAcrossSlowPacketsIsOneKey) {
+    terminal.typeAt(100, "\x1b");
+    terminal.typeAt(450, "[");
+    terminal.typeAt(800, "B");
+    terminal.typeAt(2000, "7");
+    EXPECT_EQ(screen.readKey(), keys::down);
+    EXPECT_EQ(screen.readKey(), '7');
 }
 
 TEST_F(TerminalDeviceTest, SequenceSplitAcrossReadsIsOneKey) {
@@ -147,6 +163,59 @@ TEST_F(TerminalDeviceTest, LongWorkShowsAFrameOnlyOnceAChangeHasWaitedAFrameInte
     EXPECT_EQ(terminal.writes.size(), before + 1);
 }
 
+// However long a screen takes, the terminal sees it only once it is whole.
+TEST_F(TerminalDeviceTest, AScreenBeingDrawnWholeIsShownOnlyWhenItIsDone) {
+    device.present(screen);
+    const std::size_t before = terminal.writes.size();
+    {
+        const ScreenDrawing drawing(screen);
+        screen.clear();
+        for (int i = 0; i < 10; ++i) {
+            terminal.now += TerminalDevice::frameIntervalMs;
+            for (int j = 0; j < 2 * TerminalDevice::outputChecks; ++j) screen.print("z");
+        }
+        EXPECT_EQ(terminal.writes.size(), before) << "a frame of a half-drawn screen";
+        screen.locate(25, 1);
+        screen.print("last row");
+    }
+    device.present(screen);
+    ASSERT_EQ(terminal.writes.size(), before + 1);
+    VirtualTerminal shown(25, 80);
+    shown.feed(terminal.written());
+    EXPECT_EQ(shown.rowText(25).substr(0, 8), "last row");
+}
+
+// Keys typed faster than the screens they lead to are drawn are all read,
+// and the terminal gets the screen only once no key is left waiting.
+TEST_F(TerminalDeviceTest, AScreenForAKeyReadWhileKeysWaitIsNotSent) {
+    screen.print("start");
+    terminal.typeAt(0, "abc");
+    EXPECT_EQ(screen.readKey(), 'a');
+    EXPECT_TRUE(terminal.writes.empty()) << "keys were waiting";
+    screen.print(" after a");
+    EXPECT_EQ(screen.readKey(), 'b');
+    screen.print(" after b");
+    EXPECT_EQ(screen.readKey(), 'c');
+    EXPECT_TRUE(terminal.writes.empty());
+    screen.print(" after c");
+    terminal.typeAt(50, "d");
+    EXPECT_EQ(screen.readKey(), 'd');
+    ASSERT_EQ(terminal.writes.size(), 1u) << "the newest screen, while waiting for d";
+    VirtualTerminal shown(25, 80);
+    shown.feed(terminal.written());
+    EXPECT_EQ(shown.rowText(1).substr(0, 29), "start after a after b after c");
+}
+
+TEST_F(TerminalDeviceTest, APauseShowsItsScreenWhateverWasTyped) {
+    terminal.typeAt(0, "ab");
+    EXPECT_EQ(screen.readKey(), 'a');
+    screen.print("result");
+    screen.pause(1000);
+    ASSERT_EQ(terminal.writes.size(), 1u);
+    EXPECT_NE(terminal.writes[0].find("result"), std::string::npos);
+    EXPECT_EQ(screen.readKey(), 'b');
+}
+
 TEST_F(TerminalDeviceTest, SmallTerminalShowsTheNoticeUntilAResizeMakesRoom) {
     terminal.currentSize = {20, 70};
     terminal.resizeAt(300, {24, 100});
@@ -155,13 +224,83 @@ TEST_F(TerminalDeviceTest, SmallTerminalShowsTheNoticeUntilAResizeMakesRoom) {
     device.present(screen);
     EXPECT_EQ(terminal.now, 900);
     ASSERT_EQ(terminal.writes.size(), 3u);
-    EXPECT_NE(terminal.writes[0].find(smallTerminalNotice({20, 70})), std::string::npos);
-    EXPECT_NE(terminal.writes[1].find(smallTerminalNotice({24, 100})), std::string::npos);
+    VirtualTerminal first(20, 70);
+    first.feed(terminal.writes[0]);
+    EXPECT_EQ(first.rowText(1).substr(0, 54),
+              "Terminal is 70 x 20 - ORVANTIX needs at least 80 x 25.");
+    EXPECT_NE(terminal.writes[1].find("Terminal is 100 x 24"), std::string::npos);
     VirtualTerminal shown(25, 80);
     shown.feed(terminal.written());
     EXPECT_EQ(shown.rowText(1).substr(0, 4), "grid") << "the grid is repainted whole";
-    EXPECT_EQ(smallTerminalNotice({20, 70}),
-              "Terminal is 70 x 20 - ORVANTIX needs at least 80 x 25. Please enlarge.");
+}
+
+// Each line within the width and no more lines than rows, whatever the size;
+// Ctrl+C named wherever a dozen cells leave room for it.
+TEST(SmallTerminalNotice, FitsEveryTerminalAndNamesTheWayOut) {
+    const std::string full79 =
+        "Terminal is 79 x 24 - ORVANTIX needs at least 80 x 25. Please enlarge it, or press "
+        "Ctrl+C to quit.";
+    const struct {
+        TerminalSize size;
+        std::vector<std::string> expected;  // empty: only the limits are checked
+    } cases[] = {
+        {{24, 79},
+         {"Terminal is 79 x 24 - ORVANTIX needs at least 80 x 25. Please enlarge it, or",
+          "press Ctrl+C to quit."}},
+        {{1, 70}, {"ORVANTIX needs 80 x 25 (now 70 x 1). Enlarge, or Ctrl+C to quit."}},
+        {{2, 50},
+         {"Terminal is 50 x 2 - ORVANTIX needs at least 80 x",
+          "25. Please enlarge it, or press Ctrl+C to quit."}},
+        {{1, 40}, {"Needs 80 x 25. Ctrl+C quits."}},
+        {{1, 12}, {"Ctrl+C quits"}},
+        {{2, 6}, {"Ctrl+C", "quits"}},
+        {{1, 3}, {"Ctr"}},
+        {{10, 30}, {}},
+        {{5, 20}, {}},
+        {{3, 10}, {}},
+        {{1, 1}, {}},
+        {{24, 100}, {}},
+        {{200, 20}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.columns) + " x " + std::to_string(c.size.rows));
+        const std::vector<std::string> lines = smallTerminalNotice(c.size);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), static_cast<std::size_t>(c.size.rows));
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_LE(line.size(), static_cast<std::size_t>(c.size.columns)) << line;
+            EXPECT_FALSE(line.empty());
+            joined += (joined.empty() ? "" : " ") + line;
+        }
+        if (c.size.columns * c.size.rows >= 12) {
+            EXPECT_NE(joined.find("Ctrl+C"), std::string::npos) << joined;
+        }
+        if (!c.expected.empty()) {
+            EXPECT_EQ(lines, c.expected);
+        }
+    }
+    std::string joined;
+    for (const std::string& line : smallTerminalNotice({24, 79}))
+        joined += (joined.empty() ? "" : " ") + line;
+    EXPECT_EQ(joined, full79);
+}
+
+// Keys typed while the notice is shown are dropped: the screen they would act
+// on cannot be seen. Those typed before it and those typed after the grid is
+// back count.
+TEST_F(TerminalDeviceTest, KeysTypedWhileTheNoticeIsShownAreDropped) {
+    terminal.currentSize = {24, 79};
+    terminal.typeAt(100, "\x1b");
+    terminal.typeAt(700, "1");
+    terminal.typeAt(800, "\x1b[");  // a sequence begun while small, finished later
+    terminal.resizeAt(1000, {25, 80});
+    terminal.typeAt(1100, "B7");
+    screen.print("grid");
+    device.present(screen);
+    EXPECT_EQ(terminal.now, 1000);
+    EXPECT_EQ(screen.readKey(), 'B');
+    EXPECT_EQ(screen.readKey(), '7');
 }
 
 TEST_F(TerminalDeviceTest, ResizeOrResumeWhileWaitingRepaintsTheWholeGrid) {

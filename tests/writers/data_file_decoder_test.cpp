@@ -34,7 +34,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(DataFileDecoder, ReadsAWellFormedFile) {
-    const test::DecodedDataFile decoded = test::decodeDataFile(writeTable(3, 100, 40, 9), 3);
+    const test::DecodedDataFile decoded =
+        test::decodeDataFile(writeTable(OutputFormat::runTriples, 100, 40, 9), 3);
     ASSERT_TRUE(decoded.ok()) << decoded.problem;
     EXPECT_EQ(decoded.width, 100u);
     EXPECT_EQ(decoded.height, 40u);
@@ -46,8 +47,9 @@ TEST(DataFileDecoder, ReadsAWellFormedFile) {
 }
 
 TEST(DataFileDecoder, NoticesFilesOutOfShape) {
-    const std::string words = writeTable(1, 4, 3, 1);  // data lines of 8 and 4 entries
-    const std::string labelled = writeTable(1, 176, 20, 1);
+    const std::string words =
+        writeTable(OutputFormat::words, 4, 3, 1);  // data lines of 8 and 4 entries
+    const std::string labelled = writeTable(OutputFormat::words, 176, 20, 1);
     const std::string label1 = std::string("01022024030405") + "1:" + std::string(4, '\0');
     const struct {
         const char* name;
@@ -87,7 +89,7 @@ TEST(DataFileDecoder, NoticesFilesOutOfShape) {
 // Any text at all gives a verdict and nothing worse; what still reads as a
 // data file is consistent, and no cut-off file reads as whole.
 TEST(DataFileDecoder, SurvivesDamagedText) {
-    const std::string good = writeTable(2, 50, 70, 300);
+    const std::string good = writeTable(OutputFormat::bytePairs, 50, 70, 300);
     std::mt19937 random(5);
     std::uniform_int_distribution<std::size_t> where(0, good.size() - 1);
     std::uniform_int_distribution<int> byte(0, 255);

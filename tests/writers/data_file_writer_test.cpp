@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bitmap/header_reader.h"
 #include "bitmap/pixel_reader.h"
-#include "platform/file_numbers.h"
+#include "platform/core/file_numbers.h"
 #include "support/bitmap_builder.h"
 #include "support/data_file_decoder.h"
 #include "support/temp_directory.h"
@@ -57,16 +58,17 @@ std::string header(OutputFormat format, const std::string& source, int width, in
     const std::string name = "bildname:     'originalname: " + source;
     const std::string dimensions = "data " + std::to_string(width) + ", " + std::to_string(height);
     switch (format) {
-        case 1:
+        case OutputFormat::words:
             return lines({rule, name, "'In 16Bit RAW konvertiertes Bitmap - Aufloesung: " + size,
                           "", dimensions});
-        case 2:
+        case OutputFormat::bytePairs:
             return lines(
                 {rule, name, "'Konvertiertes Bitmap - Aufloesung: " + size, "", dimensions});
-        default:
-            return lines({rule, name, "'In RLE Konvertiertes Bitmap - Aufloesung: " + size,
-                          "'Datenformat: HighByte, LowByte, Run Count", "", dimensions});
+        case OutputFormat::runTriples:
+            break;
     }
+    return lines({rule, name, "'In RLE Konvertiertes Bitmap - Aufloesung: " + size,
+                  "'Datenformat: HighByte, LowByte, Run Count", "", dimensions});
 }
 
 std::string trailer() { return lines({"'End of Bitmap", rule}); }
@@ -83,12 +85,17 @@ TEST(DataFileWriter, TheTwoPixelLogoInAllThreeFormatsFromItsBitmap) {
         std::string text;
         std::uint32_t count;
     } cases[] = {
-        {1, "logo.bmp_16.txt",
-         header(1, "logo.bmp", 2, 1) + lines({"data 63488%, 65535%"}) + trailer(), 6},
-        {2, "logo.bmp.txt",
-         header(2, "logo.bmp", 2, 1) + lines({"data 248, 0, 255, 255"}) + trailer(), 6},
-        {3, "logo.bmp_RLE.txt",
-         header(3, "logo.bmp", 2, 1) + lines({"data 248, 0, 0, 255, 255, 0"}) + trailer(), 8},
+        {OutputFormat::words, "logo.bmp_16.txt",
+         header(OutputFormat::words, "logo.bmp", 2, 1) + lines({"data 63488%, 65535%"}) + trailer(),
+         6},
+        {OutputFormat::bytePairs, "logo.bmp.txt",
+         header(OutputFormat::bytePairs, "logo.bmp", 2, 1) + lines({"data 248, 0, 255, 255"}) +
+             trailer(),
+         6},
+        {OutputFormat::runTriples, "logo.bmp_RLE.txt",
+         header(OutputFormat::runTriples, "logo.bmp", 2, 1) +
+             lines({"data 248, 0, 0, 255, 255, 0"}) + trailer(),
+         8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -116,9 +123,11 @@ TEST(DataFileWriter, ASinglePixel) {
         OutputFormat format;
         std::string dataLine;
         std::uint32_t count;
-    } cases[] = {{1, "data 0%", 4}, {2, "data 0, 0", 4}, {3, "data 0, 0, 0", 5}};
+    } cases[] = {{OutputFormat::words, "data 0%", 4},
+                 {OutputFormat::bytePairs, "data 0, 0", 4},
+                 {OutputFormat::runTriples, "data 0, 0, 0", 5}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(menuEntryOf(c.format));
         const Converted out = convert("dot.bmp", c.format, 1, 1, {0});
         EXPECT_EQ(out.text, header(c.format, "dot.bmp", 1, 1) + lines({c.dataLine}) + trailer());
         EXPECT_EQ(out.result.bytesWritten, c.count);
@@ -130,33 +139,38 @@ TEST(RawFormats, EightWordsMakeOneLineAndANinthStartsTheNext) {
     const std::string wordLine = "data 63488%, 65535%, 0%, 2016%, 31%, 2081%, 63488%, 63488%";
     const std::string byteLine =
         "data 248, 0, 255, 255, 0, 0, 7, 224, 0, 31, 8, 33, 248, 0, 248, 0";
-    EXPECT_EQ(convert("p.bmp", 1, 8, 1, eight).text,
-              header(1, "p.bmp", 8, 1) + lines({wordLine}) + trailer());
-    EXPECT_EQ(convert("p.bmp", 2, 8, 1, eight).text,
-              header(2, "p.bmp", 8, 1) + lines({byteLine}) + trailer());
+    EXPECT_EQ(convert("p.bmp", OutputFormat::words, 8, 1, eight).text,
+              header(OutputFormat::words, "p.bmp", 8, 1) + lines({wordLine}) + trailer());
+    EXPECT_EQ(convert("p.bmp", OutputFormat::bytePairs, 8, 1, eight).text,
+              header(OutputFormat::bytePairs, "p.bmp", 8, 1) + lines({byteLine}) + trailer());
 
     std::vector<PixelWord> nine = eight;
     nine.push_back(256);
-    const Converted words = convert("p.bmp", 1, 3, 3, nine);
-    EXPECT_EQ(words.text, header(1, "p.bmp", 3, 3) + lines({wordLine, "data 256%"}) + trailer());
+    const Converted words = convert("p.bmp", OutputFormat::words, 3, 3, nine);
+    EXPECT_EQ(words.text, header(OutputFormat::words, "p.bmp", 3, 3) +
+                              lines({wordLine, "data 256%"}) + trailer());
     EXPECT_EQ(words.result.bytesWritten, 20u);
-    const Converted bytes = convert("p.bmp", 2, 3, 3, nine);
-    EXPECT_EQ(bytes.text, header(2, "p.bmp", 3, 3) + lines({byteLine, "data 1, 0"}) + trailer());
+    const Converted bytes = convert("p.bmp", OutputFormat::bytePairs, 3, 3, nine);
+    EXPECT_EQ(bytes.text, header(OutputFormat::bytePairs, "p.bmp", 3, 3) +
+                              lines({byteLine, "data 1, 0"}) + trailer());
     EXPECT_EQ(bytes.result.bytesWritten, 20u);
 }
 
 TEST(RawFormats, WordsAtTheByteLimits) {
     const std::vector<PixelWord> words = {0, 65535, 256, 255};
-    EXPECT_EQ(convert("p.bmp", 1, 4, 1, words).text,
-              header(1, "p.bmp", 4, 1) + lines({"data 0%, 65535%, 256%, 255%"}) + trailer());
-    EXPECT_EQ(convert("p.bmp", 2, 4, 1, words).text,
-              header(2, "p.bmp", 4, 1) + lines({"data 0, 0, 255, 255, 1, 0, 0, 255"}) + trailer());
+    EXPECT_EQ(convert("p.bmp", OutputFormat::words, 4, 1, words).text,
+              header(OutputFormat::words, "p.bmp", 4, 1) + lines({"data 0%, 65535%, 256%, 255%"}) +
+                  trailer());
+    EXPECT_EQ(convert("p.bmp", OutputFormat::bytePairs, 4, 1, words).text,
+              header(OutputFormat::bytePairs, "p.bmp", 4, 1) +
+                  lines({"data 0, 0, 255, 255, 1, 0, 0, 255"}) + trailer());
 }
 
 TEST(RunLength, TheFourPixelExample) {
-    const Converted out = convert("r.bmp", 3, 4, 1, {63488, 63488, 31, 63488});
-    EXPECT_EQ(out.text, header(3, "r.bmp", 4, 1) + lines({"data 248, 0, 1, 0, 31, 0, 248, 0, 0"}) +
-                            trailer());
+    const Converted out =
+        convert("r.bmp", OutputFormat::runTriples, 4, 1, {63488, 63488, 31, 63488});
+    EXPECT_EQ(out.text, header(OutputFormat::runTriples, "r.bmp", 4, 1) +
+                            lines({"data 248, 0, 1, 0, 31, 0, 248, 0, 0"}) + trailer());
     EXPECT_EQ(out.result.bytesWritten, 11u);
 }
 
@@ -185,7 +199,8 @@ TEST(RunLength, RunsEndAt256PixelsOrAtADifferentWord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Converted out = convert("r.bmp", 3, static_cast<int>(c.words.size()), 1, c.words);
+        const Converted out = convert("r.bmp", OutputFormat::runTriples,
+                                      static_cast<int>(c.words.size()), 1, c.words);
         const test::DecodedDataFile decoded = test::decodeDataFile(out.text, 3);
         ASSERT_TRUE(decoded.ok()) << decoded.problem;
         EXPECT_EQ(decoded.triples, c.triples);
@@ -195,15 +210,51 @@ TEST(RunLength, RunsEndAt256PixelsOrAtADifferentWord) {
 }
 
 TEST(DataFileWriter, NamesTheDestinationAfterTheSourceAsListed) {
-    EXPECT_EQ(destinationEnding(1), "_16.txt");
-    EXPECT_EQ(destinationEnding(2), ".txt");
-    EXPECT_EQ(destinationEnding(3), "_RLE.txt");
-    const Converted out = convert("My Pic.BMP", 1, 1, 1, {5});
-    EXPECT_EQ(out.text, header(1, "My Pic.BMP", 1, 1) + lines({"data 5%"}) + trailer());
+    EXPECT_EQ(destinationEnding(OutputFormat::words), "_16.txt");
+    EXPECT_EQ(destinationEnding(OutputFormat::bytePairs), ".txt");
+    EXPECT_EQ(destinationEnding(OutputFormat::runTriples), "_RLE.txt");
+    const Converted out = convert("My Pic.BMP", OutputFormat::words, 1, 1, {5});
+    EXPECT_EQ(out.text,
+              header(OutputFormat::words, "My Pic.BMP", 1, 1) + lines({"data 5%"}) + trailer());
+}
+
+// The name line's comment ends at the line's end: a control character of the
+// name stands there as "?", so the name can never end the comment early. The
+// destination keeps the name's own bytes.
+TEST(DataFileWriter, ControlCharactersOfTheNameAreQuestionMarksInTheComment) {
+    const struct {
+        const char* what;
+        std::string name;
+        std::string inComment;
+    } cases[] = {
+        {"CR", "a\rb.bmp", "a?b.bmp"},
+        {"LF", "a\nb.bmp", "a?b.bmp"},
+        {"CR LF and code after it", "x\r\nprint 1.bmp", "x??print 1.bmp"},
+        {"tab, ESC, BEL, backspace", "\t\x1b[31m\x07\b.bmp", "??[31m??.bmp"},
+        {"DEL", "a\x7f.bmp", "a?.bmp"},
+        {"C1 controls as UTF-8", "\xc2\x85\xc2\x9b.bmp", "??.bmp"},
+        {"letters beyond ASCII stay", "\xc3\xa9\xce\xa9\xc2\xa0.bmp",
+         "\xc3\xa9\xce\xa9\xc2\xa0.bmp"},
+        {"invalid bytes stay", "\xff\x9b\xc0.bmp", "\xff\x9b\xc0.bmp"},
+        {"a plain name stays", "My Pic.BMP", "My Pic.BMP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+#ifdef _WIN32
+        // Windows file names hold no C0 controls: those cases are for POSIX systems.
+        if (std::any_of(c.name.begin(), c.name.end(), [](char ch) { return ch > 0 && ch < 0x20; }))
+            continue;
+#endif
+        const Converted out = convert(c.name, OutputFormat::words, 1, 1, {5});
+        EXPECT_EQ(out.text,
+                  header(OutputFormat::words, c.inComment, 1, 1) + lines({"data 5%"}) + trailer());
+        EXPECT_TRUE(out.result.complete());
+    }
 }
 
 TEST(DataFileWriter, ALargestPictureHasNoBlanksInItsDimensions) {
-    const Converted out = convert("big.bmp", 2, 176, 132, std::vector<PixelWord>(176 * 132, 7));
+    const Converted out =
+        convert("big.bmp", OutputFormat::bytePairs, 176, 132, std::vector<PixelWord>(176 * 132, 7));
     const test::DecodedDataFile decoded = test::decodeDataFile(out.text, 2);
     ASSERT_TRUE(decoded.ok()) << decoded.problem;
     EXPECT_NE(out.text.find(crlf + "data 176, 132" + crlf + "data 0, 7, 0, 7,"), std::string::npos);
@@ -223,7 +274,7 @@ TEST(LabelStamp, OpenTakesDateAndTimeFromOneReadingOfTheClock) {
                                : LocalTime{2025, 1, 1, 0, 0, 0};
     };
     DataFileWriter writer;
-    writer.open("p.bmp", 1, BitmapInfo{1, 1, 24, 54}, clock);
+    writer.open("p.bmp", OutputFormat::words, BitmapInfo{1, 1, 24, 54}, clock);
     EXPECT_EQ(readings, 1);
     EXPECT_EQ(writer.stamp.text(), "12312024235959" + std::string(6, '\0'));
     writer.putPixel(0);
@@ -238,8 +289,8 @@ std::string labelLine(const std::string& stamp, unsigned number, int nuls) {
 TEST(Labels, TheLargestPictureInTheRawFormatsHasSevenLabels) {
     const auto pixels = test::randomPixels(3, 176 * 132);
     const std::vector<PixelWord> words = test::wordsOf(pixels);
-    for (const OutputFormat format : {1, 2}) {
-        SCOPED_TRACE(format);
+    for (const OutputFormat format : {OutputFormat::words, OutputFormat::bytePairs}) {
+        SCOPED_TRACE(menuEntryOf(format));
         const Converted out = convert("big.bmp", format, 176, 132, words);
         EXPECT_EQ(out.result.bytesWritten, 46466u);
         const test::DecodedDataFile decoded = test::decodeDataFile(out.text, format);
@@ -258,8 +309,8 @@ TEST(Labels, TheLargestPictureInTheRawFormatsHasSevenLabels) {
 }
 
 TEST(Labels, OneColourInRunLengthGivesElevenLabels) {
-    const Converted out =
-        convert("flat.bmp", 3, 176, 132, std::vector<PixelWord>(176 * 132, 0xF800));
+    const Converted out = convert("flat.bmp", OutputFormat::runTriples, 176, 132,
+                                  std::vector<PixelWord>(176 * 132, 0xF800));
     EXPECT_EQ(out.result.bytesWritten, 275u);
     const test::DecodedDataFile decoded = test::decodeDataFile(out.text, 3);
     ASSERT_TRUE(decoded.ok()) << decoded.problem;
@@ -277,13 +328,14 @@ TEST(Labels, PixelsThatAllDifferTakeTheFirstLabelWithPixel1018) {
     const test::TemporaryDirectory dir;
     {
         DataFileWriter writer;
-        writer.open("d.bmp", 3, BitmapInfo{176, 132, 24, 54}, [] { return aMoment; });
+        writer.open("d.bmp", OutputFormat::runTriples, BitmapInfo{176, 132, 24, 54},
+                    [] { return aMoment; });
         for (std::size_t i = 0; i < 1017; ++i) writer.putPixel(words[i]);
         EXPECT_EQ(writer.labelCounter, 0);
         writer.putPixel(words[1017]);
         EXPECT_EQ(writer.labelCounter, 1);
     }
-    const Converted out = convert("d.bmp", 3, 176, 132, words);
+    const Converted out = convert("d.bmp", OutputFormat::runTriples, 176, 132, words);
     EXPECT_EQ(out.result.bytesWritten, 2u + 3u * 23232u);
     const test::DecodedDataFile decoded = test::decodeDataFile(out.text, 3);
     ASSERT_TRUE(decoded.ok()) << decoded.problem;
@@ -296,7 +348,8 @@ TEST(Labels, PixelsThatAllDifferTakeTheFirstLabelWithPixel1018) {
 }
 
 TEST(Labels, AFileOfAtMost3064PixelsHasNone) {
-    const Converted out = convert("p.bmp", 1, 8, 383, std::vector<PixelWord>(3064, 1));
+    const Converted out =
+        convert("p.bmp", OutputFormat::words, 8, 383, std::vector<PixelWord>(3064, 1));
     const test::DecodedDataFile decoded = test::decodeDataFile(out.text, 1);
     ASSERT_TRUE(decoded.ok()) << decoded.problem;
     EXPECT_TRUE(decoded.labels.empty());
@@ -312,7 +365,8 @@ TEST(Labels, EveryFileCountsItsLabelsFromOne) {
     std::string texts[2];
     const LocalTime moments[2] = {aMoment, {2030, 11, 12, 13, 14, 15}};
     for (int i = 0; i < 2; ++i) {
-        writer.open("p.bmp", 3, BitmapInfo{100, 100, 24, 54}, [&] { return moments[i]; });
+        writer.open("p.bmp", OutputFormat::runTriples, BitmapInfo{100, 100, 24, 54},
+                    [&] { return moments[i]; });
         for (const PixelWord word : words) writer.putPixel(word);
         EXPECT_TRUE(writer.close().complete());
         texts[i] = test::readFile("p.bmp_RLE.txt");
@@ -352,7 +406,7 @@ TEST(DataFileProperty, RandomPicturesReadBackToTheirWords) {
                      std::to_string(f));
         const std::vector<PixelWord> words = test::wordsOf(test::randomPixels(
             static_cast<std::uint32_t>(round), n, static_cast<std::size_t>(palette(random))));
-        const Converted out = convert("p.bmp", f, w, h, words);
+        const Converted out = convert("p.bmp", *formatOfMenuEntry(f), w, h, words);
         ASSERT_TRUE(out.result.complete());
         const test::DecodedDataFile decoded = test::decodeDataFile(out.text, f);
         ASSERT_TRUE(decoded.ok()) << decoded.problem;
@@ -370,6 +424,75 @@ TEST(DataFileProperty, RandomPicturesReadBackToTheirWords) {
             ASSERT_EQ(decoded.labels.size(), n > 3064 ? (n - 3065) / 3064 + 1 : 0);
             for (std::size_t k = 0; k < decoded.labels.size(); ++k)
                 EXPECT_EQ(decoded.labels[k].beforeDataLine * 8 + 1, 3065 + 3064 * k);
+        }
+    }
+}
+
+// Noise of two to four colours makes short runs of every length, so the
+// count at each due line varies and a label one data line early or late shows.
+TEST(Labels, RunLengthLabelsOfFewColourNoiseStandWhereTheModelPutsThem) {
+    for (const std::size_t colours : {2u, 3u, 4u}) {
+        for (std::uint32_t seed = 0; seed < 8; ++seed) {
+            SCOPED_TRACE(std::to_string(colours) + " colours, seed " + std::to_string(seed));
+            const std::size_t n = 176 * 132;
+            std::mt19937 random(1000 + seed);
+            std::uniform_int_distribution<std::size_t> pick(0, colours - 1);
+            const PixelWord palette[] = {0, 31, 2016, 63488};
+            std::vector<PixelWord> words(n);
+            for (PixelWord& word : words) word = palette[pick(random)];
+            const Converted out = convert("p.bmp", OutputFormat::runTriples, 176, 132, words);
+            const test::DecodedDataFile decoded = test::decodeDataFile(out.text, 3);
+            ASSERT_TRUE(decoded.ok()) << decoded.problem;
+            ASSERT_EQ(decoded.words, words);
+            std::vector<std::size_t> labelLines;
+            for (const auto& label : decoded.labels) labelLines.push_back(label.beforeDataLine);
+            EXPECT_EQ(labelLines, runLengthLabelLines(decoded.triples, n));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvantix
+
+namespace orvantix {
+namespace {
+
+// The table written into memory is the file's, byte for byte, with the same
+// count, for pictures with and without labels and runs in every format.
+TEST(DataFileWriter, InMemoryTheTableIsTheFilesByteForByte) {
+    struct Case {
+        int width, height;
+        std::size_t palette;
+    };
+    for (const Case c : {Case{1, 1, 0}, Case{9, 1, 2}, Case{176, 132, 0}, Case{176, 132, 3}}) {
+        const std::size_t n = static_cast<std::size_t>(c.width * c.height);
+        const std::vector<PixelWord> words =
+            test::wordsOf(test::randomPixels(static_cast<std::uint32_t>(n), n, c.palette));
+        const BitmapInfo info{static_cast<std::uint16_t>(c.width),
+                              static_cast<std::uint16_t>(c.height), 24, 54};
+        for (const OutputFormat format : allFormats) {
+            SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", format " +
+                         std::to_string(menuEntryOf(format)));
+            const Converted onDisk = convert("p q.bmp", format, c.width, c.height, words);
+            std::string text = "left over";
+            DataFileWriter writer;
+            writer.openInMemory(text, "p q.bmp", format, info, [] { return aMoment; });
+            for (const PixelWord word : words) writer.putPixel(word);
+            const DataFileResult result = writer.close();
+            EXPECT_TRUE(result.complete());
+            EXPECT_EQ(result.bytesWritten, onDisk.result.bytesWritten);
+            EXPECT_EQ(text, onDisk.text);
+        }
+    }
+}
+
+// Only the menu's entries 1 to 3 name a format; the others never reach a writer.
+TEST(OutputFormats, MenuEntriesOneToThreeAreTheFormatsAndNoOthers) {
+    for (int entry = -1; entry <= 9; ++entry) {
+        const std::optional<OutputFormat> format = formatOfMenuEntry(entry);
+        EXPECT_EQ(format.has_value(), entry >= 1 && entry <= 3) << entry;
+        if (format) {
+            EXPECT_EQ(menuEntryOf(*format), entry);
         }
     }
 }

@@ -1,11 +1,13 @@
 // A data file that cannot be written completely is reported as such, leaves no
 // temporary file behind and never replaces the file of that name that was there.
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,7 @@ const std::string previous = "the table of an earlier conversion\r\n";
 // The largest picture in format 1, some 150 kB of text.
 DataFileResult convertLargest() {
     DataFileWriter writer;
-    writer.open("logo.bmp", 1, BitmapInfo{176, 132, 24, 54},
+    writer.open("logo.bmp", OutputFormat::words, BitmapInfo{176, 132, 24, 54},
                 [] { return LocalTime{2024, 1, 2, 3, 4, 5}; });
     for (int i = 0; i < 176 * 132; ++i) writer.putPixel(static_cast<PixelWord>(i * 7));
     return writer.close();
@@ -33,7 +35,7 @@ DataFileResult convertLargest() {
 TEST(OutputFailure, AWriteProtectedDestinationIsNotReplaced) {
     const test::TemporaryDirectory dir;
     ASSERT_TRUE(test::writeFile(destination, previous));
-    ASSERT_EQ(::chmod(destination.c_str(), 0444), 0);
+    ASSERT_TRUE(test::setReadOnly(destination, true));
     const DataFileResult result = convertLargest();
     EXPECT_FALSE(result.complete());
     EXPECT_EQ(result.failure, OutputFailure::writeProtected);
@@ -43,6 +45,9 @@ TEST(OutputFailure, AWriteProtectedDestinationIsNotReplaced) {
 }
 
 TEST(OutputFailure, AReadOnlyDirectoryGetsNoFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a read-only folder on Windows still takes new files";
+#else
     if (test::ignoresPermissions())
         GTEST_SKIP() << "This process ignores directory permissions (running as root), so a "
                         "read-only directory cannot refuse the file";
@@ -50,13 +55,18 @@ TEST(OutputFailure, AReadOnlyDirectoryGetsNoFile) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     const DataFileResult result = convertLargest();
     ::chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(result.failure, OutputFailure::notCreated);
+    EXPECT_EQ(result.failure, OutputFailure::directoryProtected);
+    EXPECT_FALSE(result.hadTable);
     EXPECT_TRUE(test::entryNames(dir.path()).empty());
+#endif
 }
 
 // The limit is set in a child process, which reports the outcome in its exit
 // status: 0 when the file was complete, otherwise 10 plus the failure.
 TEST(OutputFailure, AFileSizeLimitCutsTheFileAndKeepsThePreviousOne) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a file-size limit (setrlimit) in a forked child";
+#else
     const test::TemporaryDirectory dir;
     ASSERT_TRUE(test::writeFile(destination, previous));
     const pid_t child = ::fork();
@@ -74,6 +84,7 @@ TEST(OutputFailure, AFileSizeLimitCutsTheFileAndKeepsThePreviousOne) {
     EXPECT_EQ(WEXITSTATUS(status), 10 + static_cast<int>(OutputFailure::fileTooLarge));
     EXPECT_EQ(test::readFile(destination), previous);
     EXPECT_EQ(test::entryNames(dir.path()), std::vector<std::string>{destination});
+#endif
 }
 
 TEST(OutputFailure, AConversionAbandonedBeforeCloseLeavesThePreviousFile) {
@@ -81,7 +92,8 @@ TEST(OutputFailure, AConversionAbandonedBeforeCloseLeavesThePreviousFile) {
     ASSERT_TRUE(test::writeFile(destination, previous));
     {
         DataFileWriter writer;
-        writer.open("logo.bmp", 1, BitmapInfo{176, 132, 24, 54}, [] { return LocalTime{}; });
+        writer.open("logo.bmp", OutputFormat::words, BitmapInfo{176, 132, 24, 54},
+                    [] { return LocalTime{}; });
         for (int i = 0; i < 10000; ++i) writer.putPixel(1);
     }
     EXPECT_EQ(test::readFile(destination), previous);
@@ -98,10 +110,9 @@ TEST(OutputFailure, ACompleteFileReplacesThePreviousOne) {
     EXPECT_EQ(test::entryNames(dir.path()), std::vector<std::string>{destination});
 }
 
-TEST(OutputFailure, AFormatWithoutAFileCreatesNothing) {
+TEST(OutputFailure, AWriterNeverOpenedCreatesNothing) {
     const test::TemporaryDirectory dir;
     DataFileWriter writer;
-    writer.open("logo.bmp", 4, BitmapInfo{1, 1, 24, 54}, [] { return LocalTime{}; });
     writer.putPixel(0);
     EXPECT_EQ(writer.close().failure, OutputFailure::notCreated);
     EXPECT_TRUE(test::entryNames(dir.path()).empty());

@@ -25,11 +25,12 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console_codes.h"
-#include "platform/console_screen.h"
-#include "platform/directory_lister.h"
-#include "platform/scripted_device.h"
+#include "platform/core/backend.h"
+#include "platform/core/clock.h"
+#include "platform/core/console_codes.h"
+#include "platform/core/console_screen.h"
+#include "platform/core/directory_lister.h"
+#include "platform/core/scripted_device.h"
 #include "screenshots/svg_screen.h"
 #include "shell/main_loop.h"
 #include "shell/program_state.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/console_codes.h"
-#include "platform/terminal_renderer.h"
-#include "platform/text_rules.h"
+#include "platform/core/console_codes.h"
+#include "platform/core/text_rules.h"
+#include "platform/vt/terminal_renderer.h"
 
 namespace orvantix {
 

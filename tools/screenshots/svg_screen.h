@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_screen.h"
+#include "platform/core/console_screen.h"
 
 namespace orvantix {
 

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console_codes.h"
-#include "platform/terminal_renderer.h"
-#include "platform/text_rules.h"
+#include "platform/core/console_codes.h"
+#include "platform/core/text_rules.h"
+#include "platform/vt/terminal_renderer.h"
 
 namespace orvantix {
 namespace {

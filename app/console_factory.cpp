@@ -1,0 +1,41 @@
+#include "console_factory.h"
+
+#if defined(ORVANTIX_SYSTEM_WIN32)
+#include "platform/win32/console.h"
+#else
+#include "platform/posix/memory_settings.h"
+#include "platform/posix/signal_cleanup.h"
+#include "platform/posix/terminal_console.h"
+#endif
+
+namespace orvantix {
+
+std::unique_ptr<SystemConsole> makeSystemConsole() {
+#if defined(ORVANTIX_SYSTEM_WIN32)
+    return std::make_unique<Win32Console>();
+#else
+    return std::make_unique<TerminalConsole>();
+#endif
+}
+
+const SystemHelp& systemHelp() {
+#if defined(ORVANTIX_SYSTEM_WIN32)
+    return Win32Console::help;
+#else
+    return TerminalConsole::help;
+#endif
+}
+
+void prepareProcess() {
+#if !defined(ORVANTIX_SYSTEM_WIN32)
+    keepFreedMemoryForReuse();
+#endif
+}
+
+void prepareCommand() {
+#if !defined(ORVANTIX_SYSTEM_WIN32)
+    removeTemporaryFileOnEndingSignals();
+#endif
+}
+
+}  // namespace orvantix

@@ -1,0 +1,25 @@
+#pragma once
+// The one place that knows which system the program was built for.
+
+#include <memory>
+
+#include "platform/core/system_console.h"
+
+namespace orvantix {
+
+// The console of the system this build is for, not yet opened.
+std::unique_ptr<SystemConsole> makeSystemConsole();
+
+// The help text's paragraphs about the system's keys, signals, exit statuses
+// and environment.
+const SystemHelp& systemHelp();
+
+// Whatever the system's backend sets for the whole process before the
+// program runs, such as how freed memory is kept.
+void prepareProcess();
+
+// What the system's backend sets before a command that writes files runs:
+// a signal that ends it leaves no temporary file behind.
+void prepareCommand();
+
+}  // namespace orvantix

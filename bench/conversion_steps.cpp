@@ -1,0 +1,66 @@
+#include "conversion_steps.h"
+
+#include <string>
+
+#include "bitmap/header_reader.h"
+#include "bitmap/pixel_reader.h"
+#include "platform/core/console_screen.h"
+#include "platform/core/file_numbers.h"
+#include "platform/core/scripted_device.h"
+#include "shell/conversion_run.h"
+#include "shell/program_state.h"
+#include "support/program_fixture.h"
+#include "writers/data_file_writer.h"
+
+namespace orvantix::bench {
+
+LimitStamp fixtureStamp() {
+    const LocalTime t = test::fixtureTime();
+    return LimitStamp{t.month, t.day, t.year, t.hour, t.minute, t.second};
+}
+
+std::uint32_t convertCore(int format) {
+    ByteReader reader;
+    if (!reader.open(pictureName)) return 0;
+    const HeaderCheck check = checkHeader(reader);
+    PixelReader pixels;
+    pixels.skipToPixels(reader, check.info);
+    DataFileWriter writer;
+    writer.open(pictureName, *formatOfMenuEntry(format), check.info, test::fixtureTime);
+    const unsigned count = unsigned{check.info.width} * check.info.height;
+    for (unsigned i = 0; i < count; ++i) writer.putPixel(pixels.readPixel());
+    const DataFileResult result = writer.close();
+    reader.close();
+    return result.complete() ? result.bytesWritten : 0;
+}
+
+struct ConsoleModelRun::Parts {
+    ScriptedDevice device;
+    ConsoleScreen screen{device};
+    ProgramState program{screen, test::fixtureTime};
+};
+
+ConsoleModelRun::ConsoleModelRun() : parts_(std::make_unique<Parts>()) {
+    parts_->program.bitmapFileNumber = parts_->program.files.freeFileNumber();
+    parts_->program.selectedName = pictureName;
+}
+
+ConsoleModelRun::~ConsoleModelRun() = default;
+
+std::uint32_t ConsoleModelRun::convert(int format) {
+    ProgramState& program = parts_->program;
+    program.files.open(pictureName, program.bitmapFileNumber);
+    ByteReader* reader = program.files.reader(program.bitmapFileNumber);
+    if (reader == nullptr) return 0;
+    const HeaderCheck check = checkHeader(*reader);
+    runConversion(program, *formatOfMenuEntry(format), check.info);
+    const std::string shown = parts_->screen.rowText(18);
+    if (shown.find(" bytes written") == std::string::npos) return 0;
+    return static_cast<std::uint32_t>(std::stoul(shown.substr(shown.find_first_not_of(' '))));
+}
+
+std::string dataFileName(int format) {
+    return std::string(pictureName) + std::string(destinationEnding(*formatOfMenuEntry(format)));
+}
+
+}  // namespace orvantix::bench

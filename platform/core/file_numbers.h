@@ -1,0 +1,102 @@
+#pragma once
+// Bitmap files held under small numbers (1 to 254) and read one byte at a time.
+// The data file is a TextOutputFile that its writer owns directly.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/system_handle.h"
+
+namespace orvantix {
+
+// A regular file read strictly forward through an 8192-byte buffer.
+class ByteReader {
+public:
+    ByteReader() = default;
+    ~ByteReader();
+    ByteReader(const ByteReader&) = delete;
+    ByteReader& operator=(const ByteReader&) = delete;
+
+    // Opens name (relative to the current directory) for reading. Only regular
+    // files open; FIFOs, devices and directories fail without blocking. Fails
+    // and changes nothing when a file is already open here.
+    bool open(const std::string& name);
+    // Reads bytes as if they were a file's content, for a picture that is
+    // already in memory; the caller keeps them unchanged until close. Fails
+    // and changes nothing when a file is already open here.
+    bool openBytes(std::string_view bytes);
+    // Stores the next byte into target; 0 at or past the end (a read error counts
+    // as the end); nothing when not open.
+    void readByte(std::uint8_t& target) {
+        if (next_ < filled_) {
+            target = data_[next_++];
+            ++position_;
+            return;
+        }
+        readByteAfterBuffer(target);
+    }
+    // Stores the next count bytes into target when the buffer holds them all
+    // and returns true; otherwise reads nothing and returns false.
+    bool takeBuffered(std::uint8_t* target, std::size_t count) {
+        if (filled_ - next_ < count) return false;
+        for (std::size_t i = 0; i < count; ++i) target[i] = data_[next_ + i];
+        next_ += count;
+        position_ += count;
+        return true;
+    }
+    // Moves count bytes on without reading them: within the buffer, or by a
+    // seek. A gap that runs past the end of the file leaves the reader at the
+    // end at once, as reading through it would; nothing when not open.
+    void skip(std::uint64_t count);
+    // True once a read has found the end of the file.
+    bool atEnd() const { return atEnd_; }
+    bool isOpen() const { return file_ != noHandle || inMemory_; }
+    // Offset of the next byte.
+    std::uint64_t position() const { return position_; }
+    void close();
+
+private:
+    bool refill();
+    void readByteAfterBuffer(std::uint8_t& target);
+
+    SystemHandle file_ = noHandle;
+    std::array<std::uint8_t, 8192> buffer_{};
+    const std::uint8_t* data_ = buffer_.data();  // the buffer, or the bytes in memory
+    bool inMemory_ = false;
+    std::size_t next_ = 0;
+    std::size_t filled_ = 0;
+    std::uint64_t position_ = 0;
+    bool atEnd_ = false;
+};
+
+class FileNumbers {
+public:
+    static constexpr int highestNumber = 254;
+
+    FileNumbers();
+    ~FileNumbers();
+
+    // The lowest free number from 1 to 254; 0 when all are in use.
+    int freeFileNumber() const;
+    // Opens name as a ByteReader under number; does nothing when the number is
+    // taken, and leaves it free when the file cannot be opened.
+    void open(const std::string& name, int number);
+    // Stores the next byte; on a free number the target keeps its value.
+    void readByte(int number, std::uint8_t& target);
+    // Closes whatever the number holds; nothing when it is free.
+    void close(int number);
+
+    // The reader open under number; nullptr when the number is free.
+    ByteReader* reader(int number);
+    // Whether number (1 to 254) holds no open file; false outside that range.
+    bool isFree(int number) const;
+
+private:
+    static bool valid(int number) { return number >= 1 && number <= highestNumber; }
+    std::array<std::unique_ptr<ByteReader>, highestNumber + 1> slots_;
+};
+
+}  // namespace orvantix

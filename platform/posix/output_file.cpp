@@ -1,0 +1,414 @@
+// The replacing output file on POSIX systems: a hidden temporary beside the
+// destination, created exclusively, synced, then renamed over the destination.
+// Everything after the destination has been looked up goes through a handle on
+// its directory, so neither the depth of the directory nor a change of the
+// current directory can make the temporary unreachable.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/core/backend.h"
+#include "platform/posix/read_only.h"
+#include "platform/posix/signal_cleanup.h"
+
+namespace orvantix {
+
+namespace {
+
+constexpr std::size_t longestEntryName = 255;
+constexpr std::size_t randomLetters = 6;
+constexpr int temporaryAttempts = 100;
+constexpr int linkHopLimit = 40;  // as many links as the system itself follows in a row
+
+// ---- What an error means -----------------------------------------------------------
+
+// The failures that an errno names whatever the call; fallback for the rest.
+OutputFailure failureOf(int error, OutputFailure fallback) {
+    switch (error) {
+        case ENOSPC:
+            return OutputFailure::diskFull;
+        case EDQUOT:
+            return OutputFailure::quotaExceeded;
+        case EFBIG:
+            return OutputFailure::fileTooLarge;
+        case EROFS:
+            return OutputFailure::readOnlyFileSystem;
+        default:
+            return fallback;
+    }
+}
+
+OutputFailure failureOfWrite(int error) { return failureOf(error, OutputFailure::writeFailed); }
+
+// Why a new file could not be made in the directory.
+OutputFailure failureOfCreate(int error) {
+    switch (error) {
+        case ENAMETOOLONG:
+            return OutputFailure::nameTooLong;
+        case ENOENT:
+        case ENOTDIR:
+            return OutputFailure::directoryMissing;
+        case EACCES:
+        case EPERM:
+            return OutputFailure::directoryProtected;
+        default:
+            return failureOf(error, OutputFailure::notCreated);
+    }
+}
+
+// Why the user may not write an existing file; none when they may.
+OutputFailure writeRefusal(const std::string& path, mode_t mode) {
+    if (!userMayNotWrite(AT_FDCWD, path.c_str(), mode)) return OutputFailure::none;
+    return errno == EROFS && (mode & 0222) != 0 ? OutputFailure::readOnlyFileSystem
+                                                : OutputFailure::writeProtected;
+}
+
+// ---- Where the table goes ----------------------------------------------------------
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string entryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The rule the Linux kernel applies with fs.protected_symlinks, here always: a
+// link is followed only when the user made it or the owner of its directory
+// did. Anyone who may write a shared directory can plant a link there; only
+// those two could aim it at a file of their own choosing legitimately.
+bool linkMayBeFollowed(const std::string& link, const struct stat& linkStat) {
+    if (linkStat.st_uid == ::geteuid()) return true;
+    struct stat directory {};
+    return ::stat(directoryOf(link).c_str(), &directory) == 0 &&
+           directory.st_uid == linkStat.st_uid;
+}
+
+// What create learns about the destination before it makes anything.
+struct DestinationCheck {
+    std::string path;  // where the finished file goes: the name, or the end of its links
+    bool exists = false;
+    mode_t permissions = 0;
+    OutputFailure failure = OutputFailure::none;
+};
+
+// An existing destination must be a regular file the user may write. Links
+// are followed one by one, each only under the ownership rule, so the
+// finished file replaces the file the last one names.
+DestinationCheck checkDestination(const std::string& name) {
+    DestinationCheck check;
+    check.path = name;
+    struct stat st {};
+    for (int hops = 0;; ++hops) {
+        if (::lstat(check.path.c_str(), &st) != 0) {
+            if (hops > 0) {
+                check.exists = true;
+                check.failure = OutputFailure::notReplaced;  // a link to nothing
+            } else if (errno != ENOENT) {
+                check.failure = failureOfCreate(errno);
+            }
+            return check;
+        }
+        check.exists = true;
+        if (!S_ISLNK(st.st_mode)) break;
+        if (hops == linkHopLimit) {
+            check.failure = OutputFailure::notReplaced;
+            return check;
+        }
+        if (!linkMayBeFollowed(check.path, st)) {
+            check.failure = OutputFailure::linkRefused;
+            return check;
+        }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(check.path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+            check.failure = OutputFailure::notReplaced;
+            return check;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        const std::string directory = directoryOf(check.path);
+        check.path = target.front() == '/' || directory == "." ? target : directory + "/" + target;
+    }
+    if (!S_ISREG(st.st_mode))
+        check.failure = OutputFailure::notReplaced;
+    else
+        check.failure = writeRefusal(check.path, st.st_mode);
+    check.permissions = st.st_mode & 0777;
+    return check;
+}
+
+int openDirectory(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) return fd;
+#ifdef O_PATH
+    return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    return fd;
+#endif
+}
+
+// ---- Temporaries -------------------------------------------------------------------
+
+std::uint64_t mixBits(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+// ".<entry>." with the entry shortened so that the whole temporary name,
+// process number and letters included, fits in a directory entry.
+std::string temporaryPrefix(const std::string& entry) {
+    const std::string pid = std::to_string(::getpid());
+    const std::size_t room = longestEntryName - (3 + pid.size() + randomLetters);
+    std::string prefix = ".";
+    prefix.append(entry, 0, room);
+    prefix += '.';
+    return prefix;
+}
+
+// ".<entry>.<pid>.XXXXXX": the process that writes it is part of the name, so
+// a later run can tell a temporary whose writer no longer runs. O_EXCL keeps
+// guesses from colliding.
+std::string temporaryName(const std::string& entry, int attempt) {
+    std::string name = temporaryPrefix(entry) + std::to_string(::getpid()) + ".";
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t bits = mixBits(
+        static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+        (static_cast<std::uint64_t>(::getpid()) << 40) ^ static_cast<std::uint64_t>(attempt));
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (std::size_t i = 0; i < randomLetters; ++i, bits /= 62) name += letters[bits % 62];
+    return name;
+}
+
+// The writer's process number in the temporary name of entry; 0 when name is
+// no such temporary.
+pid_t writerOf(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() + 1 + randomLetters || name.compare(0, prefix.size(), prefix))
+        return 0;
+    const std::size_t lettersAt = name.size() - randomLetters;
+    if (name[lettersAt - 1] != '.') return 0;
+    for (std::size_t i = lettersAt; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return 0;
+    }
+    long long pid = 0;
+    for (std::size_t i = prefix.size(); i + 1 < lettersAt; ++i) {
+        if (name[i] < '0' || name[i] > '9' || pid > 1'000'000'000) return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return static_cast<pid_t>(pid);
+}
+
+// Temporaries of this table that a process left behind when it was killed
+// outright (SIGKILL, a crash, a power cut), which no handler could remove:
+// those of the user whose writer no longer runs. Another user's, or one
+// whose writer still runs, stays.
+void removeStaleTemporaries(int directoryFd, const std::string& entry) {
+    const int listFd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    const std::string prefix = temporaryPrefix(entry);
+    while (const dirent* found = ::readdir(dir)) {
+        const std::string name = found->d_name;
+        const pid_t writer = writerOf(name, prefix);
+        if (writer <= 0 || writer == ::getpid()) continue;
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        ::unlinkat(directoryFd, name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+void closeDirectoryHandle(Replacement& replacement) {
+    if (replacement.directory != noHandle) ::close(static_cast<int>(replacement.directory));
+    replacement.directory = noHandle;
+}
+
+// ---- Rewriting in place ----------------------------------------------------------
+
+// Where no temporary can be made (a directory the user may not write) but the
+// table itself may be written, the table is rewritten in place: its text is
+// held whole, and the close reserves the room first, so that a full disk is
+// found before the old table is touched. What is still at risk there, and
+// only there, is a crash or power cut during the last writes, which leaves a
+// table part new and part old; no better is possible without a second file.
+bool beginInPlace(Replacement& replacement, const std::string& entry) {
+    const int fd = ::openat(static_cast<int>(replacement.directory), entry.c_str(),
+                            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    replacement.file = fd;
+    replacement.inPlace = true;
+    replacement.held.clear();
+    return true;
+}
+
+// Reserves size bytes for fd without changing what it holds; a reservation
+// that grew the file and failed is cut back to the old size.
+OutputFailure reserveRoom(int fd, std::size_t size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return OutputFailure::writeFailed;
+    const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+    if (error == 0 || error == EINVAL || error == EOPNOTSUPP) return OutputFailure::none;
+    struct stat after {};
+    if (::fstat(fd, &after) == 0 && after.st_size != st.st_size) {
+        // Cutting back is a courtesy: the reservation's own failure is what counts.
+        const int cutBack = ::ftruncate(fd, st.st_size);
+        static_cast<void>(cutBack);
+    }
+    return failureOfWrite(error);
+}
+
+// Signals are held back while the table is overwritten, so that no ending
+// signal can leave it half written; only a crash can.
+OutputFailure finishInPlace(Replacement& replacement) {
+    const int fd = static_cast<int>(replacement.file);
+    const std::string& text = replacement.held;
+    OutputFailure failure = reserveRoom(fd, text.size());
+    if (failure == OutputFailure::none) {
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &previous);
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n =
+                ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failure = n < 0 ? failureOfWrite(errno) : OutputFailure::writeFailed;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (failure == OutputFailure::none && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0)
+            failure = failureOfWrite(errno);
+        if (failure == OutputFailure::none && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+            failure = failureOfWrite(errno);
+        replacement.destinationDamaged = failure != OutputFailure::none && done > 0;
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+    }
+    if (::close(fd) != 0 && errno != EINTR && failure == OutputFailure::none) {
+        failure = failureOfWrite(errno);
+        replacement.destinationDamaged = true;
+    }
+    replacement.file = noHandle;
+    replacement.held.clear();
+    closeDirectoryHandle(replacement);
+    return failure;
+}
+
+}  // namespace
+
+OutputFailure beginReplacement(const std::string& name, Replacement& replacement) {
+    replacement = Replacement{};
+    if (name.empty() || name.back() == '/') return OutputFailure::notCreated;
+    const DestinationCheck check = checkDestination(name);
+    replacement.destinationExisted = check.exists;
+    if (check.failure != OutputFailure::none) return check.failure;
+    const int directoryFd = openDirectory(directoryOf(check.path));
+    if (directoryFd < 0) return failureOfCreate(errno);
+    replacement.directory = directoryFd;
+    replacement.destination = entryOf(check.path);
+    removeStaleTemporaries(directoryFd, replacement.destination);
+    int fd = -1;
+    for (int attempt = 0; attempt < temporaryAttempts && fd < 0; ++attempt) {
+        replacement.temporary = temporaryName(replacement.destination, attempt);
+        fd = createTemporaryFile(directoryFd, replacement.temporary);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        replacement.temporary.clear();
+        if (check.exists && (error == EACCES || error == EPERM) &&
+            beginInPlace(replacement, replacement.destination))
+            return OutputFailure::none;
+        closeDirectoryHandle(replacement);
+        const bool existed = replacement.destinationExisted;
+        replacement = Replacement{};
+        replacement.destinationExisted = existed;
+        return failureOfCreate(error);
+    }
+    // Should the bits not take, the file keeps those of a new file: no data is at stake.
+    if (check.exists) (void)::fchmod(fd, check.permissions);
+    replacement.file = fd;
+    return OutputFailure::none;
+}
+
+// Goes on after short writes and interrupted calls; the first error ends the writing.
+OutputFailure writeReplacement(Replacement& replacement, const char* data, std::size_t size) {
+    if (replacement.inPlace) {
+        replacement.held.append(data, size);
+        return OutputFailure::none;
+    }
+    const int fd = static_cast<int>(replacement.file);
+    while (size > 0) {
+        const ssize_t done = ::write(fd, data, size);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return done < 0 ? failureOfWrite(errno) : OutputFailure::writeFailed;
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return OutputFailure::none;
+}
+
+// The data is synced before the rename, so a crash soon after the conversion
+// cannot leave an empty file in place of the old one, and errors that only the
+// disk reports (a full quota on a network volume) still count as failures.
+OutputFailure finishReplacement(Replacement& replacement) {
+    if (replacement.inPlace) return finishInPlace(replacement);
+    const int fd = static_cast<int>(replacement.file);
+    const int directoryFd = static_cast<int>(replacement.directory);
+    OutputFailure failure = OutputFailure::none;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) failure = failureOfWrite(errno);
+    if (::close(fd) != 0 && errno != EINTR && failure == OutputFailure::none)
+        failure = failureOfWrite(errno);
+    replacement.file = noHandle;
+    if (failure == OutputFailure::none &&
+        ::renameat(directoryFd, replacement.temporary.c_str(), directoryFd,
+                   replacement.destination.c_str()) != 0)
+        failure = failureOf(errno, OutputFailure::notReplaced);
+    if (failure != OutputFailure::none) ::unlinkat(directoryFd, replacement.temporary.c_str(), 0);
+    releaseTemporaryFile();
+    closeDirectoryHandle(replacement);
+    return failure;
+}
+
+void abandonReplacement(Replacement& replacement) {
+    if (replacement.file == noHandle) return;
+    ::close(static_cast<int>(replacement.file));
+    replacement.file = noHandle;
+    if (!replacement.inPlace) {
+        ::unlinkat(static_cast<int>(replacement.directory), replacement.temporary.c_str(), 0);
+        releaseTemporaryFile();
+    }
+    replacement.held.clear();
+    closeDirectoryHandle(replacement);
+}
+
+}  // namespace orvantix

@@ -1,0 +1,37 @@
+#include "shell/refusal_overlay.h"
+
+#include "platform/core/console_codes.h"
+#include "platform/core/console_screen.h"
+#include "platform/core/text_rules.h"
+
+namespace orvantix {
+
+namespace {
+
+constexpr int refusalPauseMs = 1000;
+
+int indentOf(Refusal refusal) { return refusal == Refusal::format ? 25 : 16; }
+
+}  // namespace
+
+std::optional<BitmapInfo> checkChosenBitmap(ByteReader& reader, ConsoleScreen& screen) {
+    const HeaderCheck check = checkHeader(reader);
+    if (check.accepted()) return check.info;
+    showRefusal(screen, *check.refusal, check.bitCount);
+    return std::nullopt;
+}
+
+// No clearing and no positioning: the three line ends in black scroll the
+// screen as needed, and the message's own line end brings in a row in its colours.
+void showRefusal(ConsoleScreen& screen, Refusal refusal, std::uint8_t bitCount) {
+    screen.setColor(colours::black, colours::black);
+    for (int i = 0; i < 3; ++i) screen.newLine();
+    screen.print(blanks(indentOf(refusal)));
+    screen.setColor(colours::lightRed, colours::blue);
+    if (refusal == Refusal::bitCount) screen.printUnsigned(bitCount, 8);
+    screen.print(refusalMessage(refusal));
+    screen.newLine();
+    screen.pause(refusalPauseMs);
+}
+
+}  // namespace orvantix

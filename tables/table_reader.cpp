@@ -1,0 +1,748 @@
+#include "tables/table_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "tables/table_layout.h"
+
+namespace orvantix {
+
+namespace {
+
+enum class LineEnd { crLf, lf, cr, none };
+
+struct Line {
+    std::string_view text;
+    LineEnd end = LineEnd::crLf;
+    std::size_t number = 0;
+};
+
+// Hands out the lines of a text one by one; a line ends at CR LF, or at a lone
+// CR or LF, which the reading reports.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : text_(text) {}
+
+    bool atEnd() const { return position_ >= text_.size(); }
+    // The number the next line gets, and the one a missing line is reported at.
+    std::size_t nextNumber() const { return number_ + 1; }
+
+    Line next() {
+        Line line;
+        line.number = ++number_;
+        // The first CR or LF: two scans for one byte each, where find_first_of
+        // would test each byte against the set with a call of its own.
+        std::size_t end = text_.find('\n', position_);
+        const std::size_t cr =
+            text_.substr(position_, end == std::string_view::npos ? end : end - position_)
+                .find('\r');
+        if (cr != std::string_view::npos) end = position_ + cr;
+        if (end == std::string_view::npos) {
+            line.text = text_.substr(position_);
+            line.end = LineEnd::none;
+            position_ = text_.size();
+            return line;
+        }
+        line.text = text_.substr(position_, end - position_);
+        if (text_[end] == '\n') {
+            line.end = LineEnd::lf;
+            position_ = end + 1;
+        } else if (end + 1 < text_.size() && text_[end + 1] == '\n') {
+            line.end = LineEnd::crLf;
+            position_ = end + 2;
+        } else {
+            line.end = LineEnd::cr;
+            position_ = end + 1;
+        }
+        return line;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t position_ = 0;
+    std::size_t number_ = 0;
+};
+
+enum class Kind { rule, name, resolution, layout, empty, data, label, end, other };
+
+Kind kindOf(std::string_view line) {
+    if (line == tableLayout::ruleLine) return Kind::rule;
+    if (line.starts_with(tableLayout::nameWord)) return Kind::name;
+    for (const FormatFacts& facts : formatFacts)
+        if (line.starts_with(facts.resolutionText)) return Kind::resolution;
+    if (line == factsOf(OutputFormat::runTriples).layoutLine) return Kind::layout;
+    if (line.empty()) return Kind::empty;
+    if (line.starts_with(tableLayout::dataWord)) return Kind::data;
+    if (line.ends_with(tableLayout::labelCommentWord)) return Kind::label;
+    if (line == tableLayout::endLine) return Kind::end;
+    return Kind::other;
+}
+
+// C0 controls and DEL as bytes, C1 controls as their two UTF-8 bytes: what the
+// writer turns into "?" in the name line. Other bytes, invalid ones too, stay.
+bool holdsControlCharacter(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) return true;
+        if (byte == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return true;
+        }
+    }
+    return false;
+}
+
+std::string_view describe(Kind kind) {
+    switch (kind) {
+        case Kind::rule:
+            return "the rule line";
+        case Kind::name:
+            return "the name line (bildname:)";
+        case Kind::resolution:
+            return "the resolution line";
+        case Kind::layout:
+            return "the run-length layout line ('Datenformat:)";
+        case Kind::empty:
+            return "the empty line";
+        case Kind::data:
+            return "the dimensions line (data <width>, <height>)";
+        default:
+            return "a table line";
+    }
+}
+
+// Unsigned decimal as the converter writes it: digits only, no sign, no blank,
+// no leading zero; nullopt for anything else or a value above max.
+std::optional<unsigned> plainNumber(std::string_view digits, unsigned max) {
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    if (digits.size() > 1 && digits.front() == '0') return std::nullopt;
+    unsigned value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value > max) return std::nullopt;
+    return value;
+}
+
+// The item in quotes, for the report. Built by appending: GCC 12 takes
+// "'" + std::string(item) for an overlapping copy (GCC bug 105329).
+std::string quoted(std::string_view item) {
+    std::string text;
+    text.reserve(item.size() + 2);
+    text += '\'';
+    text.append(item);
+    text += '\'';
+    return text;
+}
+
+// Why digits are not a plain number of at most max, for the report.
+std::string numberFault(std::string_view item, std::string_view digits, unsigned max) {
+    const std::string shown = quoted(item);
+    if (digits.empty()) return shown + " is not a number";
+    for (const char c : digits)
+        if (c < '0' || c > '9') return shown + " is not a number";
+    if (digits.size() > 1 && digits.front() == '0') return shown + " has a leading zero";
+    return shown + " is above " + std::to_string(max);
+}
+
+// The items of a list into items, which keeps its room from line to line.
+void splitItems(std::string_view list, std::vector<std::string_view>& items) {
+    items.clear();
+    std::size_t start = 0;
+    static_assert(tableLayout::separator == ", ");
+    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+        if (list[i] != ',' || list[i + 1] != ' ') continue;
+        items.push_back(list.substr(start, i - start));
+        start = i + 2;
+        ++i;
+    }
+    items.push_back(list.substr(start));
+}
+
+struct Size {
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+// "<width>x<height>" or "<width>, <height>" with plain numbers.
+std::optional<Size> parseSize(std::string_view text, std::string_view between) {
+    const std::size_t at = text.find(between);
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto width = plainNumber(text.substr(0, at), 65535);
+    const auto height = plainNumber(text.substr(at + between.size()), 65535);
+    if (!width || !height) return std::nullopt;
+    return Size{*width, *height};
+}
+
+std::string sizeText(unsigned width, unsigned height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// A label line that stands before a data line not yet read.
+struct PendingLabel {
+    std::size_t line = 0;
+};
+
+// Whether a label line belongs before a data line whose first entry is the
+// table's last may only be known once the next line is read (format 3, where
+// the last triple is written with the pixel count one lower).
+struct PendingPlacement {
+    std::size_t dataLine = 0;
+    std::optional<std::size_t> labelLine;
+    std::uint32_t totalIfLast = 0;
+    std::uint32_t totalIfNotLast = 0;
+};
+
+class TableReader {
+public:
+    explicit TableReader(std::string_view text) : lines_(text) {}
+
+    TableReading read() {
+        reading_.byteCount = 2;
+        if (lines_.atEnd()) {
+            report(1, "the file is empty");
+            return finish();
+        }
+        if (!looksLikeTable()) {
+            report(1, "not a table: it does not begin with the rule line and 'bildname:'");
+            return finish();
+        }
+        take();
+        readHeader();
+        readBody();
+        readTrailer();
+        return finish();
+    }
+
+private:
+    // ---- Lines and problems ----------------------------------------------
+    void take() {
+        if (lines_.atEnd()) {
+            current_.reset();
+            return;
+        }
+        current_ = lines_.next();
+        noteLineEnd(*current_);
+    }
+
+    void noteLineEnd(const Line& line) {
+        if (line.end == LineEnd::crLf) return;
+        if (line.end == LineEnd::none) {
+            report(line.number, "the last line has no line end (CR LF)");
+            return;
+        }
+        ++otherLineEnds_;
+        if (otherLineEnds_ == 1) {
+            firstOtherEndIsLf_ = line.end == LineEnd::lf;
+            lineEndProblem_ = reading_.problems.size();
+            report(line.number, "");
+        }
+    }
+
+    void report(std::size_t line, std::string what) {
+        ++reading_.problemCount;
+        if (reading_.problems.size() < listedProblemLimit)
+            reading_.problems.push_back(TableProblem{line, std::move(what)});
+    }
+
+    std::size_t here() const { return current_ ? current_->number : lines_.nextNumber(); }
+
+    // A text with none of the frame's first lines among its first three lines
+    // is not taken apart line by line: one problem says what it is not.
+    bool looksLikeTable() const {
+        LineCursor ahead = lines_;
+        for (int i = 0; i < 3 && !ahead.atEnd(); ++i) {
+            const std::string_view text = ahead.next().text;
+            const Kind kind = kindOf(text);
+            if (kind == Kind::rule || kind == Kind::name || kind == Kind::resolution ||
+                text.starts_with("'#"))
+                return true;
+        }
+        return false;
+    }
+
+    // ---- Header ------------------------------------------------------------
+    // The lines above the data lines in their order. A line that belongs
+    // further down makes the ones in between missing; a line seen already is
+    // an extra one; anything else takes the expected line's place and is
+    // reported as not being it.
+    void readHeader() {
+        std::vector<Kind> steps = {Kind::rule,   Kind::name,  Kind::resolution,
+                                   Kind::layout, Kind::empty, Kind::data};
+        std::size_t step = 0;
+        while (step < steps.size()) {
+            const Kind expected = steps[step];
+            if (expected == Kind::layout && format_ != 3) {
+                if (format_ == 0 && current_ && kindOf(current_->text) == Kind::layout) {
+                    format_ = 3;
+                    take();
+                } else if (format_ != 0 && current_ && kindOf(current_->text) == Kind::layout) {
+                    report(here(), "the run-length layout line in a table of format " +
+                                       std::to_string(format_));
+                    take();
+                }
+                ++step;
+                continue;
+            }
+            if (!current_) {
+                report(here(), "the table ends before " + std::string(describe(expected)));
+                ended_ = true;
+                return;
+            }
+            const Kind kind = kindOf(current_->text);
+            if (kind == expected) {
+                acceptHeaderLine(kind);
+                take();
+                ++step;
+                continue;
+            }
+            const auto later =
+                std::find(steps.begin() + static_cast<long>(step) + 1, steps.end(), kind);
+            const auto earlier =
+                std::find(steps.begin(), steps.begin() + static_cast<long>(step), kind);
+            if (later != steps.end() || kind == Kind::label || kind == Kind::end) {
+                report(here(), std::string(describe(expected)) + " is missing above this line");
+                ++step;
+            } else if (earlier != steps.begin() + static_cast<long>(step) && kind != Kind::data) {
+                report(here(), "an extra copy of " + std::string(describe(kind)));
+                take();
+            } else {
+                report(here(), "not " + std::string(describe(expected)));
+                take();
+                ++step;
+            }
+        }
+        settleSize();
+    }
+
+    void acceptHeaderLine(Kind kind) {
+        const std::string_view text = current_->text;
+        switch (kind) {
+            case Kind::name:
+                if (!text.starts_with(tableLayout::nameLineStart)) {
+                    report(here(), "the name line does not read \"" +
+                                       std::string(tableLayout::nameLineStart) + "<picture>\"");
+                } else {
+                    reading_.sourceName = text.substr(tableLayout::nameLineStart.size());
+                    if (holdsControlCharacter(reading_.sourceName))
+                        report(here(),
+                               "the picture's name holds a control character, which the "
+                               "converter writes as '?'");
+                }
+                break;
+            case Kind::resolution:
+                acceptResolution(text);
+                break;
+            case Kind::data:
+                acceptDimensions(text);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void acceptResolution(std::string_view text) {
+        for (std::size_t i = 0; i < std::size(formatFacts); ++i) {
+            const std::string_view start = formatFacts[i].resolutionText;
+            if (!text.starts_with(start)) continue;
+            format_ = static_cast<int>(i) + 1;
+            resolution_ = parseSize(text.substr(start.size()), "x");
+            if (!resolution_)
+                report(here(), "the resolution line does not end in <width>x<height>");
+            return;
+        }
+    }
+
+    void acceptDimensions(std::string_view text) {
+        const std::optional<Size> size =
+            parseSize(text.substr(tableLayout::dataWord.size()), tableLayout::separator);
+        if (!size) {
+            report(here(), "not the dimensions line data <width>, <height>");
+            return;
+        }
+        dimensions_ = size;
+        if (resolution_ &&
+            (resolution_->width != size->width || resolution_->height != size->height))
+            report(here(), "the dimensions " + sizeText(size->width, size->height) +
+                               " differ from the resolution line's " +
+                               sizeText(resolution_->width, resolution_->height));
+        if (size->width < 1 || size->width > tableLayout::widestPicture || size->height < 1 ||
+            size->height > tableLayout::tallestPicture)
+            report(here(), "the size " + sizeText(size->width, size->height) +
+                               " is outside 1 x 1 to " +
+                               sizeText(tableLayout::widestPicture, tableLayout::tallestPicture));
+    }
+
+    // The size the pixels are counted against: the dimensions line's, or the
+    // resolution line's when that is all there is; none when out of range.
+    void settleSize() {
+        const std::optional<Size> size = dimensions_ ? dimensions_ : resolution_;
+        if (!size || size->width < 1 || size->width > tableLayout::widestPicture ||
+            size->height < 1 || size->height > tableLayout::tallestPicture)
+            return;
+        reading_.width = static_cast<std::uint16_t>(size->width);
+        reading_.height = static_cast<std::uint16_t>(size->height);
+        pixelsExpected_ = size->width * size->height;
+        reading_.words.reserve(pixelsExpected_);
+    }
+
+    // ---- Data and label lines ------------------------------------------------
+    void readBody() {
+        if (ended_) return;
+        while (current_) {
+            const Kind kind = kindOf(current_->text);
+            if (kind == Kind::end || kind == Kind::rule) break;
+            if (kind == Kind::data) {
+                readDataLine(current_->text);
+            } else if (kind == Kind::label) {
+                readLabelLine(current_->text);
+            } else {
+                report(here(), "neither a data line nor a label line");
+            }
+            take();
+        }
+        closeBody();
+    }
+
+    void readDataLine(std::string_view text) {
+        settlePlacement(false);
+        const std::size_t line = here();
+        if (lastDataLine_ && lastDataEntries_ < tableLayout::entriesPerLine)
+            report(*lastDataLine_,
+                   std::to_string(lastDataEntries_) +
+                       (lastDataEntries_ == 1 ? " entry" : " entries") +
+                       " on a data line that is not the last; every other line holds 8");
+        const std::string_view list = text.substr(tableLayout::dataWord.size());
+        if (readCleanLine(list, line)) return;
+        std::vector<std::string_view>& items = items_;
+        splitItems(list, items);
+        if (format_ == 0) format_ = items.front().ends_with('%') ? 1 : 2;
+        const std::size_t perEntry = format_ == 1 ? 1 : static_cast<std::size_t>(format_);
+        const std::size_t entries = items.size() / perEntry;
+        if (items.size() % perEntry != 0)
+            report(line, std::to_string(items.size()) + " numbers do not make whole " +
+                             (perEntry == 2 ? "pairs" : "triples"));
+        if (entries > tableLayout::entriesPerLine)
+            report(line, std::to_string(entries) + " entries; a data line holds at most 8");
+        if (entries == 0 && items.size() % perEntry == 0)
+            report(line, "a data line without entries");
+
+        bool firstEntry = true;
+        bool faultReported = false;
+        bool splitRunReported = false;
+        for (std::size_t e = 0; e < entries; ++e) {
+            std::array<unsigned, 3> values{};
+            bool good = true;
+            for (std::size_t k = 0; k < perEntry && good; ++k) {
+                const std::string_view item = items[e * perEntry + k];
+                const auto value = readNumber(item, faultReported, line);
+                good = value.has_value();
+                if (good) values[k] = *value;
+            }
+            // A faulty entry still takes its place in the layout, as one pixel.
+            const PixelWord word = format_ == 1
+                                       ? static_cast<PixelWord>(values[0])
+                                       : static_cast<PixelWord>(values[0] * 256 + values[1]);
+            const std::uint32_t pixels = format_ == 3 ? values[2] + 1 : 1;
+            if (firstEntry) placeLabel(line, pixels, entries == 1);
+            firstEntry = false;
+            addPixels(line, word, pixels);
+            if (good) reading_.byteCount += format_ == 3 ? 3 : 2;
+            if (format_ == 3) noteRun(line, word, values[2], splitRunReported);
+        }
+        if (entries == 0) placeLabel(line, 0, false);
+        lastDataLine_ = line;
+        lastDataEntries_ = entries;
+        ++dataLines_;
+    }
+
+    // Nearly every line of a table holds nothing to report: its numbers are
+    // read in one pass, and its entries taken as the item-by-item reading
+    // below takes them. False, with nothing taken, at the first thing that is
+    // off (or while the format is unknown); that reading then says what.
+    bool readCleanLine(std::string_view list, std::size_t line) {
+        if (format_ < 1 || format_ > 3) return false;
+        const bool word = format_ == 1;
+        const unsigned max = word ? 65535 : 255;
+        const std::size_t perEntry = word ? 1 : static_cast<std::size_t>(format_);
+        std::array<unsigned, tableLayout::entriesPerLine * 3> values{};
+        std::size_t count = 0;
+        for (std::size_t i = 0;;) {
+            if (count == perEntry * tableLayout::entriesPerLine) return false;
+            const std::size_t start = i;
+            unsigned value = 0;
+            while (i < list.size() && list[i] >= '0' && list[i] <= '9' && i - start < 5)
+                value = value * 10 + static_cast<unsigned>(list[i++] - '0');
+            if (i == start || (i - start > 1 && list[start] == '0') || value > max) return false;
+            if (word && (i == list.size() || list[i++] != '%')) return false;
+            values[count++] = value;
+            if (i == list.size()) break;
+            if (list.substr(i, tableLayout::separator.size()) != tableLayout::separator)
+                return false;
+            i += tableLayout::separator.size();
+        }
+        if (count % perEntry != 0) return false;
+        const std::size_t entries = count / perEntry;
+        bool splitRunReported = false;
+        for (std::size_t e = 0; e < entries; ++e) {
+            const unsigned* entry = &values[e * perEntry];
+            const PixelWord word16 =
+                static_cast<PixelWord>(word ? entry[0] : entry[0] * 256 + entry[1]);
+            const std::uint32_t pixels = format_ == 3 ? entry[2] + 1 : 1;
+            if (e == 0) placeLabel(line, pixels, entries == 1);
+            addPixels(line, word16, pixels);
+            reading_.byteCount += format_ == 3 ? 3 : 2;
+            if (format_ == 3) noteRun(line, word16, entry[2], splitRunReported);
+        }
+        lastDataLine_ = line;
+        lastDataEntries_ = entries;
+        ++dataLines_;
+        return true;
+    }
+
+    // One number of an entry; the first faulty one of a line is reported.
+    std::optional<unsigned> readNumber(std::string_view item, bool& faultReported,
+                                       std::size_t line) {
+        const bool word = format_ == 1;
+        const unsigned max = word ? 65535 : 255;
+        std::string_view digits = item;
+        std::optional<std::string> fault;
+        if (word) {
+            if (!item.ends_with('%'))
+                fault = quoted(item) + " lacks the % of a 16-bit word";
+            else
+                digits.remove_suffix(1);
+        }
+        std::optional<unsigned> value;
+        if (!fault) {
+            value = plainNumber(digits, max);
+            if (!value) fault = numberFault(item, digits, max);
+        }
+        if (fault && !faultReported) {
+            report(line, *fault);
+            faultReported = true;
+        }
+        return value;
+    }
+
+    // The converter ends a run only at a different word or at 256 pixels, so a
+    // triple that goes on with the word of a shorter run before it is not its.
+    void noteRun(std::size_t line, PixelWord word, unsigned count, bool& reported) {
+        if (previousRun_ && previousRun_->word == word && previousRun_->count < 255 && !reported) {
+            report(line,
+                   "a triple of the same word as the one before, which holds fewer than 256 "
+                   "pixels; the converter makes them one run");
+            reported = true;
+        }
+        previousRun_ = Run{word, count};
+    }
+
+    void addPixels(std::size_t line, PixelWord word, std::uint32_t pixels) {
+        const std::uint32_t before = pixelsRead_;
+        pixelsRead_ += pixels;
+        if (pixelsExpected_ == 0) return;
+        if (pixelsRead_ > pixelsExpected_ && !excessReported_) {
+            report(line, "pixels beyond the " + std::to_string(pixelsExpected_) + " of " +
+                             sizeText(reading_.width, reading_.height));
+            excessReported_ = true;
+        }
+        const std::uint32_t room = before < pixelsExpected_ ? pixelsExpected_ - before : 0;
+        if (pixels == 1 && room > 0)
+            reading_.words.push_back(word);
+        else
+            reading_.words.insert(reading_.words.end(), std::min(room, pixels), word);
+    }
+
+    // Whether the converter writes a label line before the data line whose
+    // first entry is being read: it does once the pixels taken since the last
+    // label reach the format's limit. In format 3 the pixel that ends a run is
+    // taken before its triple is written, except for the last triple.
+    void placeLabel(std::size_t dataLine, std::uint32_t firstEntryPixels, bool mayBeLast) {
+        const std::optional<std::size_t> labelLine =
+            pendingLabel_ ? std::optional<std::size_t>(pendingLabel_->line) : std::nullopt;
+        pendingLabel_.reset();
+        if (format_ == 3) {
+            const std::uint32_t totalIfLast = pixelsRead_ + firstEntryPixels;
+            const PendingPlacement placement{dataLine, labelLine, totalIfLast, totalIfLast + 1};
+            if (mayBeLast && labelDue(totalIfLast) != labelDue(totalIfLast + 1)) {
+                pendingPlacement_ = placement;
+                return;
+            }
+            decidePlacement(placement, false);
+            return;
+        }
+        decidePlacement(PendingPlacement{dataLine, labelLine, pixelsRead_ + 1, pixelsRead_ + 1},
+                        false);
+    }
+
+    bool labelDue(std::uint32_t total) const {
+        return total - pixelsAtLabel_ >= formatFacts[formatIndex()].labelDistance;
+    }
+
+    std::size_t formatIndex() const {
+        return format_ >= 1 && format_ <= 3 ? static_cast<std::size_t>(format_ - 1) : 0;
+    }
+
+    void settlePlacement(bool last) {
+        if (!pendingPlacement_) return;
+        const PendingPlacement placement = *pendingPlacement_;
+        pendingPlacement_.reset();
+        decidePlacement(placement, last);
+    }
+
+    void decidePlacement(const PendingPlacement& placement, bool last) {
+        const std::uint32_t total = last ? placement.totalIfLast : placement.totalIfNotLast;
+        const bool due = labelDue(total);
+        if (due) pixelsAtLabel_ = total;
+        if (due && !placement.labelLine)
+            report(placement.dataLine,
+                   "a label line is missing above this data line (one comes every " +
+                       std::to_string(formatFacts[formatIndex()].labelDistance) + " pixels)");
+        if (!due && placement.labelLine)
+            report(*placement.labelLine, "a label line where the converter writes none");
+    }
+
+    // The 20-character field: the 14-digit stamp, the label number, ":", NUL
+    // bytes to the end of the field; then the comment.
+    void readLabelLine(std::string_view text) {
+        const std::size_t line = here();
+        if (pendingLabel_) report(line, "a second label line in a row");
+        if (dataLines_ == 0 && !pendingLabel_)
+            report(line, "a label line above the first data line");
+        pendingLabel_ = PendingLabel{line};
+        ++labelsSeen_;
+        if (text.size() != tableLayout::labelFieldWidth + tableLayout::labelComment.size() ||
+            !text.ends_with(tableLayout::labelComment)) {
+            report(line, "the label line is not a 20-character label field and the comment");
+            return;
+        }
+        const std::string_view field = text.substr(0, tableLayout::labelFieldWidth);
+        const std::size_t colon = field.find(':');
+        const std::string_view stamp = field.substr(0, tableLayout::stampLength);
+        const bool digits =
+            std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || colon == std::string_view::npos || colon <= tableLayout::stampLength) {
+            report(line, "the label is not a 14-digit stamp, a number and ':'");
+            return;
+        }
+        if (!std::all_of(field.begin() + static_cast<long>(colon) + 1, field.end(),
+                         [](char c) { return c == '\0'; })) {
+            report(line, "the label field is not filled up with NUL bytes");
+            return;
+        }
+        const auto number = plainNumber(
+            field.substr(tableLayout::stampLength, colon - tableLayout::stampLength), 65535);
+        if (!number || *number != labelsSeen_)
+            report(line, "label number " +
+                             std::string(field.substr(tableLayout::stampLength,
+                                                      colon - tableLayout::stampLength)) +
+                             " where " + std::to_string(labelsSeen_) + " belongs");
+        if (!stamp_)
+            stamp_ = std::string(stamp);
+        else if (*stamp_ != stamp)
+            report(line,
+                   "the label stamp " + std::string(stamp) + " differs from the first, " + *stamp_);
+    }
+
+    // What must hold once the last data line is read.
+    void closeBody() {
+        settlePlacement(true);
+        const std::size_t line = here();
+        if (pendingLabel_) report(pendingLabel_->line, "a label line with no data line below it");
+        if (dataLines_ == 0) report(line, "the table holds no data line");
+        if (pixelsExpected_ != 0 && pixelsRead_ < pixelsExpected_)
+            report(line, "the data lines hold " + std::to_string(pixelsRead_) + " pixels of the " +
+                             std::to_string(pixelsExpected_) + " of " +
+                             sizeText(reading_.width, reading_.height));
+    }
+
+    // ---- Trailer -----------------------------------------------------------
+    void readTrailer() {
+        if (ended_) return;
+        if (!current_) {
+            report(here(), "the table ends before 'End of Bitmap' and the closing rule line");
+            return;
+        }
+        if (kindOf(current_->text) == Kind::end) {
+            take();
+        } else {
+            report(here(), "'End of Bitmap' is missing above the closing rule line");
+        }
+        if (!current_) {
+            report(here(), "the table ends before the closing rule line");
+            return;
+        }
+        if (kindOf(current_->text) != Kind::rule) {
+            report(here(), "not the closing rule line");
+        }
+        take();
+        if (current_) report(here(), "text after the closing rule line");
+        while (current_) take();  // the line ends of the rest still count
+    }
+
+    TableReading finish() {
+        if (format_ >= 1 && format_ <= 3) reading_.format = static_cast<OutputFormat>(format_);
+        if (otherLineEnds_ > 0 && lineEndProblem_ < reading_.problems.size()) {
+            std::string what =
+                std::string(firstOtherEndIsLf_ ? "LF" : "lone CR") + " line end, not CR LF";
+            if (otherLineEnds_ > 1)
+                what += " (and " + std::to_string(otherLineEnds_ - 1) + " more lines after it)";
+            reading_.problems[lineEndProblem_].what = what;
+        }
+        std::stable_sort(
+            reading_.problems.begin(), reading_.problems.end(),
+            [](const TableProblem& a, const TableProblem& b) { return a.line < b.line; });
+        return std::move(reading_);
+    }
+
+    LineCursor lines_;
+    std::optional<Line> current_;
+    TableReading reading_;
+    int format_ = 0;  // the menu number of the format, 0 while unknown
+    bool ended_ = false;
+
+    std::optional<Size> resolution_;
+    std::optional<Size> dimensions_;
+    std::uint32_t pixelsExpected_ = 0;
+    std::uint32_t pixelsRead_ = 0;
+    bool excessReported_ = false;
+
+    std::optional<std::size_t> lastDataLine_;
+    std::size_t lastDataEntries_ = 0;
+    std::size_t dataLines_ = 0;
+    std::vector<std::string_view> items_;  // the items of the data line being read
+
+    std::optional<PendingLabel> pendingLabel_;
+    std::optional<PendingPlacement> pendingPlacement_;
+    std::uint32_t pixelsAtLabel_ = 0;
+    unsigned labelsSeen_ = 0;
+    std::optional<std::string> stamp_;
+
+    struct Run {
+        PixelWord word = 0;
+        unsigned count = 0;
+    };
+    std::optional<Run> previousRun_;
+
+    std::size_t otherLineEnds_ = 0;
+    bool firstOtherEndIsLf_ = false;
+    std::size_t lineEndProblem_ = 0;
+};
+
+}  // namespace
+
+TableReading readTable(std::string_view text) {
+    if (text.size() > largestTableText) {
+        TableReading reading;
+        reading.problems.push_back(TableProblem{1, "not a table: " + std::to_string(text.size()) +
+                                                       " bytes, more than any table holds (" +
+                                                       std::to_string(largestTableText) + ")"});
+        reading.problemCount = 1;
+        return reading;
+    }
+    return TableReader(text).read();
+}
+
+}  // namespace orvantix

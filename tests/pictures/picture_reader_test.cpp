@@ -1,0 +1,287 @@
+#include "pictures/picture_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bitmap/pixel_reader.h"
+#include "platform/core/file_numbers.h"
+#include "support/bitmap_builder.h"
+#include "support/picture_files.h"
+#include "support/temp_directory.h"
+
+namespace orvantix {
+namespace {
+
+using test::Rgb;
+
+std::vector<PixelWord> randomWords(std::uint32_t seed, std::size_t count) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<unsigned> word(0, 65535);
+    std::vector<PixelWord> words(count);
+    for (PixelWord& w : words) w = static_cast<PixelWord>(word(random));
+    return words;
+}
+
+// The words the header check and the pixel reader take from a bitmap file, as
+// a conversion reads them.
+std::vector<PixelWord> readThroughTheConverter(const std::string& bytes, BitmapInfo& info) {
+    const test::TemporaryDirectory dir;
+    EXPECT_TRUE(test::writeFile("p.bmp", bytes));
+    ByteReader reader;
+    EXPECT_TRUE(reader.open("p.bmp"));
+    const HeaderCheck check = checkHeader(reader);
+    EXPECT_TRUE(check.accepted());
+    info = check.info;
+    PixelReader pixels;
+    pixels.skipToPixels(reader, info);
+    std::vector<PixelWord> words;
+    for (unsigned i = 0; i < unsigned{info.width} * info.height; ++i)
+        words.push_back(pixels.readPixel());
+    EXPECT_FALSE(pixels.ranShort());
+    return words;
+}
+
+TEST(ShownColour, WidensEachChannelSoThatReducingItGivesTheSameWord) {
+    for (unsigned word = 0; word <= 65535; ++word) {
+        const ShownColour c = shownColour(static_cast<PixelWord>(word));
+        ASSERT_EQ(reduceToRgb565(c.blue, c.green, c.red), word);
+    }
+    EXPECT_EQ(shownColour(0), (ShownColour{0, 0, 0}));
+    EXPECT_EQ(shownColour(65535), (ShownColour{255, 255, 255}));
+    EXPECT_EQ(shownColour(63488), (ShownColour{255, 0, 0}));
+    EXPECT_EQ(shownColour(2016), (ShownColour{0, 255, 0}));
+    EXPECT_EQ(shownColour(2081), (ShownColour{8, 4, 8}));
+    EXPECT_EQ(shownColour(0x8410), (ShownColour{132, 130, 132}));  // each channel's top bit
+}
+
+TEST(EncodeBitmap, WritesABitmapTheConverterAcceptsWithTheSameWordsAtEveryRowFill) {
+    for (const auto& [width, height] :
+         std::vector<std::pair<int, int>>{{1, 1}, {2, 3}, {3, 2}, {4, 1}, {5, 7}, {176, 132}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const std::vector<PixelWord> words =
+            randomWords(static_cast<std::uint32_t>(width * 1000 + height),
+                        static_cast<std::size_t>(width) * height);
+        const std::string bytes = encodeBitmap(static_cast<std::uint16_t>(width),
+                                               static_cast<std::uint16_t>(height), words);
+        const std::size_t rowSize = static_cast<std::size_t>(width) * 3 + width % 4;
+        EXPECT_EQ(bytes.size(), 54 + rowSize * height);
+        BitmapInfo info;
+        EXPECT_EQ(readThroughTheConverter(bytes, info), words);
+        EXPECT_EQ(info, (BitmapInfo{static_cast<std::uint16_t>(width),
+                                    static_cast<std::uint16_t>(height), 24, 54}));
+        const PictureDecoding decoded = decodePicture(bytes);
+        ASSERT_TRUE(decoded.decoded()) << decoded.detail;
+        EXPECT_EQ(decoded.picture.words, words);
+    }
+}
+
+TEST(DecodePicture, ReadsAPlainBitmapToTheSameWordsAsTheConverter) {
+    const std::vector<Rgb> pixels = test::randomPixels(7, 5 * 3);
+    const std::string bytes = test::buildBitmap24(5, 3, pixels);
+    BitmapInfo info;
+    const std::vector<PixelWord> expected = readThroughTheConverter(bytes, info);
+    EXPECT_EQ(expected, test::wordsOf(pixels));
+    const PictureDecoding decoded = decodePicture(bytes);
+    ASSERT_TRUE(decoded.decoded()) << decoded.detail;
+    EXPECT_EQ(decoded.picture.width, 5);
+    EXPECT_EQ(decoded.picture.height, 3);
+    EXPECT_EQ(decoded.picture.words, expected);
+}
+
+TEST(DecodePicture, ReadsOtherFormatsBottomRowFirstWithTransparencyOverBlack) {
+    // Top row red, green, blue; bottom row white at alpha 0, white at alpha
+    // 128, grey 0x80 opaque.
+    const std::vector<std::uint8_t> rgba = {255, 0,   0,   255, 0,   255, 0,   255,
+                                            0,   0,   255, 255, 255, 255, 255, 0,
+                                            255, 255, 255, 128, 128, 128, 128, 255};
+    const PixelWord halfWhite = reduceToRgb565(128, 128, 128);
+    const std::vector<PixelWord> stored = {0, halfWhite, halfWhite, 63488, 2016, 31};
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<PixelWord> words;
+    } cases[] = {
+        {"PNG with alpha", test::pngOf(3, 2, 4, rgba), stored},
+        {"PNG without alpha",
+         test::pngOf(3, 2, 3, test::dropAlpha(rgba)),
+         {65535, 65535, halfWhite, 63488, 2016, 31}},
+        {"grey PNG",
+         test::pngOf(2, 1, 1, {0, 200}),
+         {reduceToRgb565(0, 0, 0), reduceToRgb565(200, 200, 200)}},
+        // Palette red, green, blue, white; white is transparent.
+        {"GIF with a transparent colour",
+         test::transparentGif(),
+         {0, 63488, 2016, 63488, 2016, 31}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureDecoding decoded = decodePicture(c.bytes);
+        ASSERT_TRUE(decoded.decoded()) << decoded.detail;
+        EXPECT_EQ(decoded.picture.words, c.words);
+    }
+}
+
+TEST(DecodePicture, ReadsAJpegToColoursCloseToItsOwn) {
+    const std::vector<std::uint8_t> flat(16 * 16 * 3, 0);
+    std::vector<std::uint8_t> rgb = flat;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = 200;
+        rgb[i + 1] = 100;
+        rgb[i + 2] = 40;
+    }
+    const PictureDecoding decoded = decodePicture(test::jpegOf(16, 16, rgb));
+    ASSERT_TRUE(decoded.decoded()) << decoded.detail;
+    ASSERT_EQ(decoded.picture.words.size(), 256u);
+    for (const PixelWord word : decoded.picture.words) {
+        const ShownColour c = shownColour(word);
+        EXPECT_NEAR(c.red, 200, 10);
+        EXPECT_NEAR(c.green, 100, 10);
+        EXPECT_NEAR(c.blue, 40, 10);
+    }
+}
+
+TEST(DecodePicture, RefusesSizesOutsideTheLimitsBeforeDecoding) {
+    const auto png = [](int width, int height) {
+        return test::pngOf(width, height, 3,
+                           std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3));
+    };
+    const struct {
+        int width, height;
+        bool accepted;
+    } cases[] = {
+        {176, 132, true}, {1, 1, true}, {177, 1, false}, {1, 133, false}, {1000, 1000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const PictureDecoding decoded = decodePicture(png(c.width, c.height));
+        if (c.accepted) {
+            EXPECT_TRUE(decoded.decoded()) << decoded.detail;
+        } else {
+            EXPECT_EQ(decoded.refusal, Refusal::size);
+        }
+    }
+}
+
+TEST(DecodePicture, RefusesWhatItCannotReadAsAFormatRefusalWithTheReason) {
+    const std::string png = test::pngOf(4, 4, 3, std::vector<std::uint8_t>(48, 90));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"text", "data 1, 1\r\n"},
+        {"PNG cut short", png.substr(0, png.size() / 2)},
+        {"PNG signature only", png.substr(0, 8)},
+        {"bitmap header only", test::buildBitmap24(4, 4, {}).substr(0, 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureDecoding decoded = decodePicture(c.bytes);
+        EXPECT_EQ(decoded.refusal, Refusal::format);
+        EXPECT_FALSE(decoded.detail.empty());
+        EXPECT_TRUE(decoded.picture.words.empty());
+    }
+}
+
+// An uncompressed 8-bit bitmap of one row with a palette of palette.size()
+// entries (red, green, blue each) and the given indices as its pixels.
+std::string eightBitBitmap(const std::vector<Rgb>& palette,
+                           const std::vector<std::uint8_t>& indices) {
+    const std::uint32_t paletteSize = static_cast<std::uint32_t>(palette.size()) * 4;
+    const std::uint32_t rowSize = (static_cast<std::uint32_t>(indices.size()) + 3) / 4 * 4;
+    const std::uint32_t offset = 14 + 40 + paletteSize;
+    std::string bytes = "BM";
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(offset + rowSize, 4);
+    put(0, 4);
+    put(offset, 4);
+    put(40, 4);
+    put(static_cast<std::uint32_t>(indices.size()), 4);
+    put(1, 4);
+    put(1, 2);
+    put(8, 2);
+    put(0, 4);
+    put(rowSize, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(static_cast<std::uint32_t>(palette.size()), 4);
+    put(0, 4);
+    for (const Rgb& colour : palette) {
+        put(colour.blue, 1);
+        put(colour.green, 1);
+        put(colour.red, 1);
+        put(0, 1);
+    }
+    for (const std::uint8_t index : indices) put(index, 1);
+    bytes.append(rowSize - indices.size(), '\0');
+    return bytes;
+}
+
+TEST(DecodePicture, PaletteIndicesBeyondThePaletteReadAsBlack) {
+    const struct {
+        std::vector<Rgb> palette;
+        std::vector<std::uint8_t> indices;
+        std::vector<PixelWord> words;
+    } cases[] = {
+        {{{255, 255, 255}, {255, 0, 0}}, {0, 1, 2, 255}, {65535, 63488, 0, 0}},
+        {{{0, 0, 255}}, {1, 0, 7, 0, 200}, {0, 31, 0, 31, 0}},
+    };
+    for (const auto& c : cases) {
+        const PictureDecoding decoded = decodePicture(eightBitBitmap(c.palette, c.indices));
+        ASSERT_TRUE(decoded.decoded()) << decoded.detail;
+        EXPECT_EQ(decoded.picture.words, c.words);
+    }
+}
+
+std::string corpusFile(const std::string& name) {
+    std::ifstream in(std::string(ORVANTIX_CORPUS_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The suite draws one picture in many encodings; those of one palette or one
+// depth must give the same words, whatever their header version or row order.
+TEST(DecodePicture, ReadsTheCorpusBitmapsOfOtherDepthsAndHeadersToTheSameWords) {
+    if (!std::filesystem::is_directory(ORVANTIX_CORPUS_DIR))
+        GTEST_SKIP() << "no bitmap corpus at " << ORVANTIX_CORPUS_DIR;
+    const std::vector<std::vector<const char*>> groups = {
+        {"rgb24.bmp", "rgb32.bmp", "rgb32bf.bmp", "rgb32bfdef.bmp"},
+        {"pal8.bmp", "pal8-0.bmp", "pal8os2.bmp", "pal8topdown.bmp", "pal8v4.bmp", "pal8v5.bmp"},
+        {"rgb16.bmp", "rgb16bfdef.bmp"},
+        {"pal1.bmp", "pal1wb.bmp"},
+    };
+    for (const auto& group : groups) {
+        const PictureDecoding first =
+            decodePicture(corpusFile(std::string("bmpsuite/g/") + group[0]));
+        ASSERT_TRUE(first.decoded()) << group[0] << ": " << first.detail;
+        EXPECT_EQ(first.picture.width, 127);
+        EXPECT_EQ(first.picture.height, 64);
+        for (const char* name : group) {
+            SCOPED_TRACE(name);
+            const PictureDecoding decoded =
+                decodePicture(corpusFile(std::string("bmpsuite/g/") + name));
+            ASSERT_TRUE(decoded.decoded()) << decoded.detail;
+            EXPECT_EQ(decoded.picture.words, first.picture.words);
+        }
+    }
+    for (const char* name : {"bmpsuite/b/badwidth.bmp", "bmpsuite/b/reallybig.bmp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(decodePicture(corpusFile(name)).refusal, Refusal::size);
+    }
+    for (const char* name : {"bmpsuite/b/badrle.bmp", "bmpsuite/b/badbitcount.bmp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(decodePicture(corpusFile(name)).refusal, Refusal::format);
+    }
+}
+
+}  // namespace
+}  // namespace orvantix

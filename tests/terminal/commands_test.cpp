@@ -1,0 +1,610 @@
+// The commands convert, check and decode as a script runs them: the real
+// program without a terminal, its files, its messages and its exit statuses.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "conversion/picture_conversion.h"
+#include "pictures/picture_reader.h"
+#include "pty_harness.h"
+#include "support/bitmap_builder.h"
+#include "support/picture_files.h"
+#include "support/program_fixture.h"
+#include "support/temp_directory.h"
+#include "tables/table_reader.h"
+
+namespace orvantix::test {
+namespace {
+
+// 7 March 2024, 09:05:02 UTC, as --stamp and SOURCE_DATE_EPOCH give it.
+const LocalTime aMoment{2024, 3, 7, 9, 5, 2};
+const std::string aStamp = "2024-03-07T09:05:02";
+const std::string anEpoch = "1709802302";
+
+PlainRun run(const TemporaryDirectory& dir, const std::vector<std::string>& arguments,
+             const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    return runWithoutTerminal(dir.path(), StandardInput::nullDevice, arguments, environment);
+}
+
+std::string inDir(const TemporaryDirectory& dir, const std::string& name) {
+    return dir.path() + "/" + name;
+}
+
+// A picture large enough for label lines in every format.
+std::string largePicture() { return buildBitmap24(176, 132, randomPixels(11, 176 * 132, 5)); }
+
+TEST(ConvertCommand, WritesEachTableBesideItsPictureWithTheInteractiveBytes) {
+    const TemporaryDirectory dir;
+    makeDirectory("more");
+    const std::string logo = logoBitmap();
+    const std::string large = largePicture();
+    ASSERT_TRUE(writeFile("logo.bmp", logo));
+    ASSERT_TRUE(writeFile("more/My Pic.BMP", large));
+    for (const auto& [option, format] :
+         {std::pair{"words", OutputFormat::words}, std::pair{"2", OutputFormat::bytePairs},
+          std::pair{"rle", OutputFormat::runTriples}}) {
+        SCOPED_TRACE(option);
+        const PlainRun result =
+            run(dir, {"convert", "-f", option, "--stamp", aStamp, "logo.bmp", "more/My Pic.BMP"});
+        EXPECT_EQ(result.status.code(), 0) << result.status.describe();
+        EXPECT_EQ(result.standardError, "");
+        EXPECT_EQ(result.standardOutput, "");
+        const std::string ending(destinationEnding(format));
+        EXPECT_EQ(readFile(inDir(dir, "logo.bmp" + ending)),
+                  convertPicture(logo, format, "logo.bmp", aMoment, false).text);
+        // The table names the picture as the browser lists it, without its folder.
+        EXPECT_EQ(readFile(inDir(dir, "more/My Pic.BMP" + ending)),
+                  convertPicture(large, format, "My Pic.BMP", aMoment, false).text);
+    }
+    // Only the tables were added, and no temporary file is left.
+    EXPECT_EQ(entryNames(dir.path()),
+              (std::vector<std::string>{"logo.bmp", "logo.bmp.txt", "logo.bmp_16.txt",
+                                        "logo.bmp_RLE.txt", "more"}));
+}
+
+TEST(ConvertCommand, TheSourceDateEpochFixesTheStampUnlessTheOptionDoes) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("big.bmp", largePicture()));
+    const std::string expected =
+        convertPicture(largePicture(), OutputFormat::words, "big.bmp", aMoment, false).text;
+    ASSERT_NE(expected.find("03072024090502"), std::string::npos) << "label lines hold the stamp";
+    EXPECT_EQ(run(dir, {"convert", "big.bmp"}, {{"SOURCE_DATE_EPOCH", anEpoch}}).status.code(), 0);
+    EXPECT_EQ(readFile("big.bmp_16.txt"), expected);
+    EXPECT_EQ(run(dir, {"convert", "--stamp=" + aStamp, "big.bmp"},
+                  {{"SOURCE_DATE_EPOCH", "86400"}, {"TZ", "Asia/Tokyo"}})
+                  .status.code(),
+              0);
+    EXPECT_EQ(readFile("big.bmp_16.txt"), expected);
+    const PlainRun wrong = run(dir, {"convert", "big.bmp"}, {{"SOURCE_DATE_EPOCH", "yesterday"}});
+    EXPECT_EQ(wrong.status.code(), 2);
+    EXPECT_NE(wrong.standardError.find("SOURCE_DATE_EPOCH 'yesterday'"), std::string::npos);
+}
+
+TEST(ConvertCommand, RefusesOrFailsEachPictureOnItsOwnAndSaysWhy) {
+    const TemporaryDirectory dir;
+    BitmapLayout eightBit;
+    eightBit.width = 4;
+    eightBit.height = 4;
+    eightBit.bitCount = 8;
+    ASSERT_TRUE(writeFile("logo.bmp", logoBitmap()));
+    ASSERT_TRUE(writeFile("eight.bmp", buildBitmap(eightBit)));
+    ASSERT_TRUE(writeFile("wide.bmp", buildBitmap24(177, 1, {})));
+    ASSERT_TRUE(writeFile("photo.png", pngOf(2, 2, 3, std::vector<std::uint8_t>(12, 50))));
+    ASSERT_TRUE(writeFile("kept.bmp", logoBitmap()));
+    ASSERT_TRUE(writeFile("kept.bmp_16.txt", "an older table"));
+    ASSERT_EQ(::chmod("kept.bmp_16.txt", 0444), 0);
+    makeDirectory("folder.bmp");
+    ASSERT_EQ(::mkfifo("pipe.bmp", 0600), 0);
+    const PlainRun result =
+        run(dir, {"convert", "eight.bmp", "wide.bmp", "photo.png", "missing.bmp", "folder.bmp",
+                  "pipe.bmp", "kept.bmp", "logo.bmp"});
+    EXPECT_EQ(result.status.code(), 1) << result.status.describe();
+    EXPECT_EQ(result.standardError,
+              "orvantix: eight.bmp: 8Bit Bitmap - you can only use 24Bit Bitmaps\n"
+              "orvantix: wide.bmp: Wrong Bitmap size - only 1x1 to 176x132 are allowed !!\n"
+              "orvantix: photo.png: Falsches Bildformat!!!!\n"
+              "orvantix: missing.bmp: no such file\n"
+              "orvantix: folder.bmp: is a directory\n"
+              "orvantix: pipe.bmp: not a regular file\n"
+              "orvantix: kept.bmp: not written: the file is write-protected; kept.bmp_16.txt is "
+              "unchanged\n");
+    EXPECT_EQ(readFile("kept.bmp_16.txt"), "an older table");
+    EXPECT_TRUE(pathExists("logo.bmp_16.txt")) << "the last picture is converted all the same";
+    for (const char* none : {"eight.bmp_16.txt", "wide.bmp_16.txt", "photo.png_16.txt"})
+        EXPECT_FALSE(pathExists(none)) << none;
+}
+
+TEST(ConvertCommand, ReadsOtherFormatsWithAnyPicture) {
+    const TemporaryDirectory dir;
+    // Top row red, green; bottom row white at alpha 0, blue.
+    const std::vector<std::uint8_t> rgba = {255, 0,   0,   255, 0, 255, 0,   255,
+                                            255, 255, 255, 0,   0, 0,   255, 255};
+    ASSERT_TRUE(writeFile("photo.png", pngOf(2, 2, 4, rgba)));
+    ASSERT_TRUE(writeFile("animation.gif", transparentGif()));
+    ASSERT_TRUE(writeFile("huge.png", pngOf(300, 2, 3, std::vector<std::uint8_t>(1800, 1))));
+    const PlainRun result =
+        run(dir, {"convert", "--any-picture", "-v", "photo.png", "animation.gif", "huge.png"},
+            {{"SOURCE_DATE_EPOCH", anEpoch}});
+    EXPECT_EQ(result.status.code(), 1);
+    EXPECT_EQ(result.standardError,
+              "orvantix: photo.png: photo.png_16.txt, 10 bytes written\n"
+              "orvantix: animation.gif: animation.gif_16.txt, 14 bytes written\n"
+              "orvantix: huge.png: Wrong Bitmap size - only 1x1 to 176x132 are allowed !!\n"
+              "orvantix: 2 of 3 pictures written, 1 refused, 0 failed\n");
+    // Bottom row first; the transparent white is black.
+    EXPECT_NE(readFile("photo.png_16.txt").find("\r\ndata 0%, 31%, 63488%, 2016%\r\n"),
+              std::string::npos);
+    EXPECT_NE(
+        readFile("animation.gif_16.txt").find("bildname:     'originalname: animation.gif\r\n"),
+        std::string::npos);
+}
+
+TEST(ConvertCommand, WritesToTheOutputNamedOrToStandardOutput) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("logo.bmp", logoBitmap()));
+    const std::string expected =
+        convertPicture(logoBitmap(), OutputFormat::runTriples, "logo.bmp", aMoment, false).text;
+    const PlainRun toStream =
+        run(dir, {"convert", "-frle", "-o", "-", "--stamp", aStamp, "logo.bmp"});
+    EXPECT_EQ(toStream.status.code(), 0);
+    EXPECT_EQ(toStream.standardOutput, expected);
+    const PlainRun toFile = run(dir, {"convert", "--format=3", "--output=t.txt", "logo.bmp"},
+                                {{"SOURCE_DATE_EPOCH", anEpoch}});
+    EXPECT_EQ(toFile.status.code(), 0);
+    EXPECT_EQ(readFile("t.txt"), expected);
+    EXPECT_FALSE(pathExists("logo.bmp_RLE.txt"));
+}
+
+TEST(ConvertCommand, UsageErrorsEndWithStatusTwoAndTouchNothing) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("logo.bmp", logoBitmap()));
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"convert"},
+         "orvantix: convert needs at least one picture (see 'orvantix convert --help')\n"},
+        {{"convert", "-f", "png", "logo.bmp"},
+         "orvantix: unknown format 'png': words, bytes or rle (or 1, 2, 3) (see 'orvantix "
+         "convert --help')\n"},
+        {{"convert", "-o", "x", "logo.bmp", "logo.bmp"},
+         "orvantix: --output takes one picture, not 2 (see 'orvantix convert --help')\n"},
+        {{"convert", "--stamp", "2024-13-01T00:00:00", "logo.bmp"},
+         "orvantix: the stamp '2024-13-01T00:00:00' is not a date and time YYYY-MM-DDTHH:MM:SS "
+         "(see 'orvantix convert --help')\n"},
+        {{"check", "--colour", "t.txt"},
+         "orvantix: unexpected argument '--colour' (see 'orvantix check --help')\n"},
+        {{"decode"}, "orvantix: decode needs at least one table (see 'orvantix decode --help')\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const PlainRun result = run(dir, c.arguments);
+        EXPECT_EQ(result.status.code(), 2);
+        EXPECT_EQ(result.standardError, c.message);
+        EXPECT_EQ(result.standardOutput, "");
+    }
+    EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{"logo.bmp"});
+}
+
+TEST(CheckCommand, IsSilentOnWholeTablesAndListsEachProblemWithItsLine) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("big.bmp", largePicture()));
+    for (const char* format : {"1", "2", "3"})
+        ASSERT_EQ(run(dir, {"convert", "-f", format, "big.bmp"}).status.code(), 0);
+    const PlainRun whole = run(dir, {"check", "big.bmp_16.txt", "big.bmp.txt", "big.bmp_RLE.txt"});
+    EXPECT_EQ(whole.status.code(), 0);
+    EXPECT_EQ(whole.standardOutput, "");
+    EXPECT_EQ(whole.standardError, "");
+    const PlainRun verbose = run(dir, {"check", "-v", "big.bmp_16.txt"});
+    EXPECT_EQ(verbose.standardOutput,
+              "big.bmp_16.txt: whole, format 1 (words), 176 x 132, 46466 bytes\n");
+
+    // Cut short after its first data line, and a table with one entry too many.
+    std::string table = readFile("big.bmp_16.txt");
+    std::size_t end = 0;
+    for (int line = 0; line < 6; ++line) end = table.find("\r\n", end) + 2;
+    ASSERT_TRUE(writeFile("cut.txt", table.substr(0, end)));
+    const std::size_t firstData = table.find("\r\ndata ", table.find("\r\ndata ") + 2);
+    table.insert(table.find("\r\n", firstData + 2), ", 1%");
+    ASSERT_TRUE(writeFile("long line.txt", table));
+    const PlainRun damaged = run(dir, {"check", "cut.txt", "long line.txt", "none.txt"});
+    EXPECT_EQ(damaged.status.code(), 1);
+    EXPECT_EQ(damaged.standardOutput,
+              "cut.txt:7: the data lines hold 8 pixels of the 23232 of 176 x 132\n"
+              "cut.txt:7: the table ends before 'End of Bitmap' and the closing rule line\n"
+              "long line.txt:6: 9 entries; a data line holds at most 8\n"
+              "long line.txt:2916: pixels beyond the 23232 of 176 x 132\n");
+    EXPECT_EQ(damaged.standardError, "orvantix: none.txt: no such file\n");
+}
+
+TEST(DecodeCommand, GivesABitmapOfTheShownColoursThatConvertsBackToTheSameTable) {
+    const TemporaryDirectory dir;
+    const std::vector<Rgb> pixels = randomPixels(5, 37 * 11, 3);
+    ASSERT_TRUE(writeFile("p.bmp", buildBitmap24(37, 11, pixels)));
+    ASSERT_EQ(run(dir, {"convert", "-f", "rle", "--stamp", aStamp, "p.bmp"}).status.code(), 0);
+    const PlainRun decoded = run(dir, {"decode", "p.bmp_RLE.txt", "-v"});
+    EXPECT_EQ(decoded.status.code(), 0) << decoded.standardError;
+    EXPECT_EQ(decoded.standardError, "orvantix: p.bmp_RLE.txt: p.bmp_RLE.bmp, 37 x 11\n");
+    const std::string bitmap = readFile("p.bmp_RLE.bmp");
+    const PictureDecoding read = decodePicture(bitmap);
+    ASSERT_TRUE(read.decoded());
+    EXPECT_EQ(read.picture.words, wordsOf(pixels));
+    const PlainRun toStream = run(dir, {"decode", "-o", "-", "p.bmp_RLE.txt"});
+    EXPECT_EQ(toStream.standardOutput, bitmap);
+
+    // Converting the decoded picture under the table's name gives the table again.
+    ASSERT_TRUE(writeFile("again/p.bmp", bitmap) ||
+                (makeDirectory("again"), writeFile("again/p.bmp", bitmap)));
+    ASSERT_EQ(run(dir, {"convert", "-f", "rle", "--stamp", aStamp, "again/p.bmp"}).status.code(),
+              0);
+    EXPECT_EQ(readFile("again/p.bmp_RLE.txt"), readFile("p.bmp_RLE.txt"));
+}
+
+TEST(DecodeCommand, WritesNoPictureForATableThatIsNotWhole) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("p.bmp", logoBitmap()));
+    ASSERT_EQ(run(dir, {"convert", "p.bmp"}).status.code(), 0);
+    std::string table = readFile("p.bmp_16.txt");
+    table.replace(table.find("65535%"), 6, "65536%");
+    ASSERT_TRUE(writeFile("p.bmp_16.txt", table));
+    const PlainRun result = run(dir, {"decode", "p.bmp_16.txt"});
+    EXPECT_EQ(result.status.code(), 1);
+    EXPECT_EQ(result.standardError,
+              "p.bmp_16.txt:6: '65536%' is above 65535\n"
+              "orvantix: p.bmp_16.txt: not decoded: the table is not whole\n");
+    EXPECT_FALSE(pathExists("p.bmp_16.bmp"));
+}
+
+// ---- The edges: every refusal, files that are not pictures, tables that
+// cannot be replaced, tables cut short or wrong in their counts or labels.
+
+std::string layoutOf(int width, int height, int bitCount = 24) {
+    BitmapLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitCount = static_cast<std::uint16_t>(bitCount);
+    return buildBitmap(layout);
+}
+
+TEST(ConvertCommand, RefusesEachPictureTheScreensRefuseWithTheirText) {
+    const TemporaryDirectory dir;
+    const std::string size = "Wrong Bitmap size - only 1x1 to 176x132 are allowed !!";
+    const std::string format = "Falsches Bildformat!!!!";
+    BitmapLayout twoPlanes;
+    twoPlanes.planes = 2;
+    BitmapLayout coreHeader;
+    coreHeader.infoHeaderSize = 12;
+    BitmapLayout fifthHeader;
+    fifthHeader.infoHeaderSize = 124;
+    BitmapLayout notBm;
+    notBm.signature = "MB";
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"zero-wide.bmp", layoutOf(0, 1), size},
+        {"zero-high.bmp", layoutOf(1, 0), size},
+        {"too-wide.bmp", layoutOf(177, 1), size},
+        {"too-high.bmp", layoutOf(1, 133), size},
+        {"top-down.bmp", layoutOf(2, -2), size},
+        {"huge-and-8-bit.bmp", layoutOf(1000, 1000, 8), size},
+        {"one-bit.bmp", layoutOf(2, 2, 1), "1Bit Bitmap - you can only use 24Bit Bitmaps"},
+        {"four-bit.bmp", layoutOf(2, 2, 4), "4Bit Bitmap - you can only use 24Bit Bitmaps"},
+        {"eight-bit.bmp", layoutOf(2, 2, 8), "8Bit Bitmap - you can only use 24Bit Bitmaps"},
+        {"sixteen-bit.bmp", layoutOf(2, 2, 16), "16Bit Bitmap - you can only use 24Bit Bitmaps"},
+        {"thirty-two-bit.bmp", layoutOf(2, 2, 32), "32Bit Bitmap - you can only use 24Bit Bitmaps"},
+        {"two-planes.bmp", buildBitmap(twoPlanes), format},
+        {"core-header.bmp", buildBitmap(coreHeader), format},
+        {"fifth-header.bmp", buildBitmap(fifthHeader), format},
+        {"not-bm.bmp", buildBitmap(notBm), format},
+        {"empty.bmp", "", format},
+        // Cut inside the width: the missing bytes read as 0, as on the screens.
+        {"header-cut.bmp", cutTo(logoBitmap(), 20), size},
+        {"header-cut-early.bmp", cutTo(logoBitmap(), 14), format},
+        {"text.bmp", "hello, world\n", format},
+    };
+    std::vector<std::string> arguments = {"convert"};
+    std::string expected;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(c.name, c.bytes)) << c.name;
+        arguments.push_back(c.name);
+        expected += "orvantix: " + c.name + ": " + c.message + "\n";
+    }
+    const std::vector<std::string> before = entryNames(dir.path());
+    for (const char* format : {"words", "bytes", "rle"}) {
+        SCOPED_TRACE(format);
+        std::vector<std::string> withFormat = arguments;
+        withFormat.insert(withFormat.begin() + 1, {"-f", format});
+        const PlainRun result = run(dir, withFormat);
+        EXPECT_EQ(result.status.code(), 1) << result.status.describe();
+        EXPECT_EQ(result.standardError, expected);
+        EXPECT_EQ(result.standardOutput, "");
+    }
+    EXPECT_EQ(entryNames(dir.path()), before) << "no table for a refused picture";
+}
+
+TEST(ConvertCommand, APictureWhoseDataEndsEarlyIsConvertedWithTheScreensNote) {
+    const TemporaryDirectory dir;
+    const std::string whole = buildBitmap24(4, 4, randomPixels(2, 16));
+    ASSERT_TRUE(writeFile("short.bmp", cutTo(whole, whole.size() - 10)));
+    const PlainRun result = run(dir, {"convert", "--stamp", aStamp, "short.bmp"});
+    EXPECT_EQ(result.status.code(), 0) << result.status.describe();
+    EXPECT_EQ(result.standardError,
+              "orvantix: short.bmp: The picture data ended early: missing pixels read as black\n");
+    EXPECT_EQ(readFile("short.bmp_16.txt"),
+              convertPicture(cutTo(whole, whole.size() - 10), OutputFormat::words, "short.bmp",
+                             aMoment, false)
+                  .text);
+}
+
+TEST(ConvertCommand, ATableThatCannotBeReplacedIsLeftAsItWas) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("logo.bmp", logoBitmap()));
+    ASSERT_TRUE(writeFile("protected.txt", "an older table"));
+    ASSERT_EQ(::chmod("protected.txt", 0444), 0);
+    makeDirectory("folder.txt");
+    ASSERT_EQ(::symlink("nowhere/at/all", "dangling.txt"), 0);
+    ASSERT_EQ(::mkfifo("pipe.txt", 0600), 0);
+    const struct {
+        std::string output;
+        std::string message;
+    } cases[] = {
+        {"protected.txt", "the file is write-protected; protected.txt is unchanged"},
+        {"folder.txt", "cannot replace the file; folder.txt is unchanged"},
+        {"dangling.txt", "cannot replace the file; dangling.txt is unchanged"},
+        {"pipe.txt", "cannot replace the file; pipe.txt is unchanged"},
+        {"/dev/null", "cannot replace the file; /dev/null is unchanged"},
+        {"no/such/folder.txt", "the directory no longer exists; no table was written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const PlainRun result = run(dir, {"convert", "-o", c.output, "logo.bmp"});
+        EXPECT_EQ(result.status.code(), 1) << result.status.describe();
+        EXPECT_EQ(result.standardError, "orvantix: logo.bmp: not written: " + c.message + "\n");
+    }
+    EXPECT_EQ(readFile("protected.txt"), "an older table");
+    EXPECT_TRUE(std::filesystem::is_directory("folder.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink("dangling.txt"));
+    EXPECT_TRUE(std::filesystem::is_fifo("pipe.txt"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_EQ(entryNames(dir.path()),
+              (std::vector<std::string>{"dangling.txt", "folder.txt", "logo.bmp", "pipe.txt",
+                                        "protected.txt"}))
+        << "no temporary file is left";
+}
+
+std::vector<std::string> tableLines(const std::string& table) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < table.size();) {
+        const std::size_t end = table.find("\r\n", at);
+        lines.push_back(table.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+std::string tableText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// Every cut of every table reaches check and decode in one call each: no cut
+// is whole, each is named in what check prints, and decode writes no picture.
+TEST(CheckCommand, ATableCutShortAtAnyLineIsNeverWholeAndGivesNoPicture) {
+    const TemporaryDirectory dir;
+    // 60 x 60 pixels: label lines in every format, and runs in format 3.
+    ASSERT_TRUE(writeFile("p.bmp", buildBitmap24(60, 60, randomPixels(7, 3600, 3))));
+    for (const char* format : {"1", "2", "3"}) {
+        SCOPED_TRACE(format);
+        ASSERT_EQ(run(dir, {"convert", "-f", format, "-o", "table.txt", "p.bmp"}).status.code(), 0);
+        const std::string table = readFile("table.txt");
+        ASSERT_NE(table.find("'Longdatareadhelper"), std::string::npos);
+        std::vector<std::string> cuts;
+        for (std::size_t end = table.find("\r\n"); end + 2 < table.size();
+             end = table.find("\r\n", end + 2)) {
+            const std::size_t lineStart = table.rfind("\r\n", end - 1);
+            const std::size_t middle =
+                lineStart == std::string::npos ? end / 2 : (lineStart + 2 + end) / 2;
+            for (const std::size_t length : {end + 2, end + 1, middle}) {
+                cuts.push_back("cut" + std::to_string(cuts.size()) + ".txt");
+                ASSERT_TRUE(writeFile(cuts.back(), table.substr(0, length)));
+            }
+        }
+        std::vector<std::string> check = {"check"};
+        check.insert(check.end(), cuts.begin(), cuts.end());
+        const PlainRun checked = run(dir, check);
+        EXPECT_EQ(checked.status.code(), 1);
+        EXPECT_EQ(checked.standardError, "");
+        for (const std::string& cut : cuts)
+            EXPECT_NE(("\n" + checked.standardOutput).find("\n" + cut + ":"), std::string::npos)
+                << cut << " is not reported";
+
+        std::vector<std::string> decode = {"decode"};
+        decode.insert(decode.end(), cuts.begin(), cuts.end());
+        EXPECT_EQ(run(dir, decode).status.code(), 1);
+        for (const std::string& cut : cuts) {
+            EXPECT_FALSE(pathExists(cut.substr(0, cut.size() - 4) + ".bmp")) << cut;
+            std::remove(cut.c_str());
+        }
+    }
+}
+
+TEST(CheckCommand, SaysWhereACountIsWrongOrALabelIsOutOfPlace) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("p.bmp", buildBitmap24(60, 60, randomPixels(9, 3600))));
+    ASSERT_TRUE(writeFile("flat.bmp", buildBitmap24(30, 20, std::vector<Rgb>(600, Rgb{8, 4, 8}))));
+    ASSERT_EQ(run(dir, {"convert", "--stamp", aStamp, "p.bmp"}).status.code(), 0);
+    ASSERT_EQ(run(dir, {"convert", "-f", "rle", "--stamp", aStamp, "flat.bmp"}).status.code(), 0);
+    const std::vector<std::string> words = tableLines(readFile("p.bmp_16.txt"));
+    const std::vector<std::string> runs = tableLines(readFile("flat.bmp_RLE.txt"));
+    // Line numbers count from 1; the label line of p.bmp_16.txt is line 389.
+    ASSERT_EQ(words[388].substr(0, 16), "03072024090502" + std::string("1:"));
+    ASSERT_EQ(runs[6], "data 8, 33, 255, 8, 33, 255, 8, 33, 87");
+    const auto edited = [](std::vector<std::string> lines, std::size_t line, std::string text) {
+        lines[line - 1] = std::move(text);
+        return tableText(lines);
+    };
+    const auto moved = [](std::vector<std::string> lines, std::size_t from, std::size_t to) {
+        const std::string line = lines[from - 1];
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from - 1));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(to - 1), line);
+        return tableText(lines);
+    };
+    const auto removed = [](std::vector<std::string> lines, std::size_t line) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(line - 1));
+        return tableText(lines);
+    };
+    const std::string shortLine = words[5].substr(0, words[5].rfind(", "));
+    const struct {
+        std::string name;
+        std::string table;
+        std::string report;
+    } cases[] = {
+        {"height.txt", edited(words, 5, "data 60, 59"),
+         "height.txt:5: the dimensions 60 x 59 differ from the resolution line's 60 x 60\n"
+         "height.txt:449: pixels beyond the 3540 of 60 x 59\n"},
+        {"short line.txt", edited(words, 6, shortLine),
+         "short line.txt:6: 7 entries on a data line that is not the last; every other line holds "
+         "8\n"
+         "short line.txt:457: the data lines hold 3599 pixels of the 3600 of 60 x 60\n"},
+        {"runs over.txt", edited(runs, 7, "data 8, 33, 255, 8, 33, 255, 8, 33, 88"),
+         "runs over.txt:7: pixels beyond the 600 of 30 x 20\n"},
+        {"runs short.txt", edited(runs, 7, "data 8, 33, 255, 8, 33, 255, 8, 33, 86"),
+         "runs short.txt:8: the data lines hold 599 pixels of the 600 of 30 x 20\n"},
+        {"label down.txt", moved(words, 389, 390),
+         "label down.txt:389: a label line is missing above this data line (one comes every "
+         "3064 pixels)\n"
+         "label down.txt:390: a label line where the converter writes none\n"},
+        {"label gone.txt", removed(words, 389),
+         "label gone.txt:389: a label line is missing above this data line (one comes every "
+         "3064 pixels)\n"},
+        {"label number.txt", edited(words, 389, "030720240905022:" + words[388].substr(16)),
+         "label number.txt:389: label number 2 where 1 belongs\n"},
+    };
+    std::vector<std::string> arguments = {"check"};
+    std::string expected;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(c.name, c.table)) << c.name;
+        arguments.push_back(c.name);
+        expected += c.report;
+    }
+    const PlainRun result = run(dir, arguments);
+    EXPECT_EQ(result.status.code(), 1);
+    EXPECT_EQ(result.standardOutput, expected);
+    EXPECT_EQ(result.standardError, "");
+}
+
+TEST(CheckCommand, FilesThatAreNoTablesAreNamedOnStandardError) {
+    const TemporaryDirectory dir;
+    makeDirectory("folder.txt");
+    ASSERT_EQ(::mkfifo("pipe.txt", 0600), 0);
+    ASSERT_TRUE(writeFile("logo.bmp", logoBitmap()));
+    const PlainRun result =
+        run(dir, {"check", "missing.txt", "folder.txt", "pipe.txt", "logo.bmp"});
+    EXPECT_EQ(result.status.code(), 1);
+    EXPECT_EQ(result.standardError,
+              "orvantix: missing.txt: no such file\n"
+              "orvantix: folder.txt: is a directory\n"
+              "orvantix: pipe.txt: not a regular file\n");
+    EXPECT_EQ(result.standardOutput.substr(0, result.standardOutput.find('\n') + 1),
+              "logo.bmp:1: not a table: it does not begin with the rule line and 'bildname:'\n");
+}
+
+TEST(DecodeCommand, APictureThatCannotBeReplacedOrATableThatCannotBeReadIsSaidAndLeft) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("logo.bmp", logoBitmap()));
+    ASSERT_EQ(run(dir, {"convert", "logo.bmp"}).status.code(), 0);
+    ASSERT_TRUE(writeFile("protected.bmp", "an older picture"));
+    ASSERT_EQ(::chmod("protected.bmp", 0444), 0);
+    makeDirectory("folder.bmp");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"decode", "-o", "protected.bmp", "logo.bmp_16.txt"},
+         "orvantix: logo.bmp_16.txt: not written: the file is write-protected; protected.bmp is "
+         "unchanged\n"},
+        {{"decode", "-o", "folder.bmp", "logo.bmp_16.txt"},
+         "orvantix: logo.bmp_16.txt: not written: cannot replace the file; folder.bmp is "
+         "unchanged\n"},
+        {{"decode", "-o", "/dev/null", "logo.bmp_16.txt"},
+         "orvantix: logo.bmp_16.txt: not written: cannot replace the file; /dev/null is "
+         "unchanged\n"},
+        {{"decode", "-o", "no/such/folder.bmp", "logo.bmp_16.txt"},
+         "orvantix: logo.bmp_16.txt: not written: the directory no longer exists\n"},
+        {{"decode", "missing.txt", "folder.bmp"},
+         "orvantix: missing.txt: no such file\norvantix: folder.bmp: is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const PlainRun result = run(dir, c.arguments);
+        EXPECT_EQ(result.status.code(), 1) << result.status.describe();
+        EXPECT_EQ(result.standardError, c.message);
+        EXPECT_EQ(result.standardOutput, "");
+    }
+    EXPECT_EQ(readFile("protected.bmp"), "an older picture");
+    EXPECT_TRUE(std::filesystem::is_directory("folder.bmp"));
+    EXPECT_EQ(
+        entryNames(dir.path()),
+        (std::vector<std::string>{"folder.bmp", "logo.bmp", "logo.bmp_16.txt", "protected.bmp"}))
+        << "no temporary file is left";
+}
+
+// Every write of the table held to one byte keeps it half written for long
+// enough to stop the program there (on a loaded machine it may still finish
+// first; then it is run again); the signal then ends it as it would end any
+// program, with the old table in place and no temporary file left.
+TEST(ConvertCommand, ASignalWhileTheTableIsWrittenLeavesTheOldOneAndNoTemporary) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("big.bmp", largePicture()));
+    const std::string oldTable = "the table made last week\r\n";
+    const std::vector<std::string> onlyThePictureAndItsTable = {"big.bmp", "big.bmp_16.txt"};
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        bool caught = false;
+        for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+            ASSERT_TRUE(writeFile("big.bmp_16.txt", oldTable));
+            FileEvents events(dir.path(), IN_CREATE);
+            PtyOptions options =
+                optionsIn(dir.path(), ioFaults("big.bmp_16.txt", {{"ORVANTIX_FAULT_SHORT", "1"}}));
+            options.arguments = {"convert", "big.bmp"};
+            PtyProgram program(options);
+            ASSERT_TRUE(program.waitFor(
+                [&] {
+                    for (const std::string& name : events.take())
+                        if (name.starts_with(".big.bmp_16.txt.")) return true;
+                    return false;
+                },
+                defaultWait, events.descriptor()))
+                << "no temporary file was begun";
+            program.signal(SIGSTOP);
+            caught = program.waitForStopped() && entryNames(dir.path()).size() == 3;
+            if (caught) program.signal(signal);
+            program.signal(SIGCONT);
+            const auto status = program.waitForExit();
+            ASSERT_TRUE(status.has_value()) << "still running";
+            EXPECT_EQ(entryNames(dir.path()), onlyThePictureAndItsTable);
+            if (!caught) {
+                EXPECT_EQ(status->code(), 0) << status->describe();
+                EXPECT_NE(readFile("big.bmp_16.txt"), oldTable);
+                continue;
+            }
+            EXPECT_TRUE(status->killedBy(signal)) << status->describe();
+            EXPECT_EQ(readFile("big.bmp_16.txt"), oldTable);
+        }
+        EXPECT_TRUE(caught) << "the table was never caught half written";
+    }
+}
+
+}  // namespace
+}  // namespace orvantix::test

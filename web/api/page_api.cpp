@@ -1,0 +1,151 @@
+#include "web/api/page_api.h"
+
+#include "bitmap/header_reader.h"
+#include "bitmap/pixel_reader.h"
+#include "conversion/picture_conversion.h"
+#include "pictures/picture_reader.h"
+#include "platform/core/file_numbers.h"
+#include "platform/core/text_rules.h"
+#include "tables/table_reader.h"
+#include "writers/data_file_writer.h"
+
+namespace orvantix::web {
+
+namespace {
+
+// Words in storage order (bottom row first) as RGBA rows top row first, in
+// the colours a display shows.
+std::vector<std::uint8_t> displayPixels(const std::vector<PixelWord>& words, std::uint16_t width,
+                                        std::uint16_t height) {
+    std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+    for (std::size_t i = 0; i < words.size() && i < std::size_t{width} * height; ++i) {
+        const std::size_t storedRow = i / width;
+        const std::size_t column = i % width;
+        const std::size_t at = ((height - 1 - storedRow) * width + column) * 4;
+        const ShownColour colour = shownColour(words[i]);
+        rgba[at] = colour.red;
+        rgba[at + 1] = colour.green;
+        rgba[at + 2] = colour.blue;
+        rgba[at + 3] = 255;
+    }
+    return rgba;
+}
+
+PageResult refusalOf(const PictureVerdict& verdict) {
+    PageResult result;
+    result.outcome = Outcome::refused;
+    result.message = refusalText(verdict);
+    result.depth = verdict.bitCount;
+    return result;
+}
+
+PictureVerdict verdictOf(ByteReader& reader, std::string_view picture, bool anyPicture) {
+    reader.openBytes(picture);
+    return anyPicture ? checkAnyPicture(reader, picture) : checkBitmap(reader);
+}
+
+int depthOf(const AcceptedPicture& picture) {
+    return picture.bitmap != nullptr ? picture.info.bitCount : 0;
+}
+
+}  // namespace
+
+PageResult readPicture(std::string_view picture, bool anyPicture) {
+    ByteReader reader;
+    const PictureVerdict verdict = verdictOf(reader, picture, anyPicture);
+    if (!verdict.accepted()) return refusalOf(verdict);
+    PageResult result;
+    result.outcome = Outcome::done;
+    result.width = verdict.picture.info.width;
+    result.height = verdict.picture.info.height;
+    result.depth = depthOf(verdict.picture);
+    return result;
+}
+
+PageResult convertPicture(std::string_view picture, std::string_view name, int format,
+                          const LocalTime& stamp, bool anyPicture) {
+    const std::optional<OutputFormat> chosen = formatOfMenuEntry(format);
+    if (!chosen) {
+        PageResult refused;
+        refused.message = "The format must be 1, 2 or 3";
+        return refused;
+    }
+    const TableInMemory converted =
+        orvantix::convertPicture(picture, *chosen, std::string(name), stamp, anyPicture);
+    if (!converted.verdict.accepted()) return refusalOf(converted.verdict);
+    PageResult result;
+    if (!converted.writing.result.complete()) {
+        result.message =
+            "not written: " + std::string(failureText(converted.writing.result.failure));
+        return result;
+    }
+    const BitmapInfo& info = converted.verdict.picture.info;
+    result.outcome = Outcome::done;
+    result.text = converted.text;
+    result.fileName = std::string(name) + std::string(destinationEnding(*chosen));
+    result.byteCount = converted.writing.result.bytesWritten;
+    result.format = format;
+    result.width = info.width;
+    result.height = info.height;
+    result.depth = depthOf(converted.verdict.picture);
+    // The preview is the table read back, so it shows what the table holds.
+    const TableReading reading = readTable(result.text);
+    result.pixels = displayPixels(reading.words, info.width, info.height);
+    if (converted.writing.ranShort) result.note = std::string(ranShortNote);
+    return result;
+}
+
+PageResult checkTable(std::string_view table, std::string_view name) {
+    PageResult result;
+    const std::string shown = printableText(name);
+    if (table.size() > largestTableText) {
+        result.message = "larger than any table (" + std::to_string(table.size()) + " bytes)";
+        result.text = shown + ": " + result.message + "\n";
+        return result;
+    }
+    const TableReading reading = readTable(table);
+    for (const TableProblem& problem : reading.problems)
+        result.text +=
+            shown + ":" + std::to_string(problem.line) + ": " + printableText(problem.what) + "\n";
+    if (reading.problemCount > reading.problems.size())
+        result.text += shown + ": " +
+                       std::to_string(reading.problemCount - reading.problems.size()) +
+                       " more problems not listed\n";
+    if (reading.whole()) {
+        result.outcome = Outcome::done;
+        result.text += shown + ": whole, format " + std::to_string(menuEntryOf(*reading.format)) +
+                       " (" + std::string(factsOf(*reading.format).name) + "), " +
+                       std::to_string(reading.width) + " x " + std::to_string(reading.height) +
+                       ", " + std::to_string(reading.byteCount) + " bytes\n";
+    } else {
+        result.text += shown + ": " + std::to_string(reading.problemCount) +
+                       (reading.problemCount == 1 ? " problem\n" : " problems\n");
+    }
+    if (reading.format) result.format = menuEntryOf(*reading.format);
+    result.width = reading.width;
+    result.height = reading.height;
+    result.byteCount = reading.byteCount;
+    return result;
+}
+
+PageResult decodeTable(std::string_view table) {
+    PageResult result;
+    if (table.size() > largestTableText) {
+        result.message = "not decoded: larger than any table";
+        return result;
+    }
+    const TableReading reading = readTable(table);
+    if (!reading.whole()) {
+        result.message = "not decoded: the table is not whole";
+        return result;
+    }
+    result.outcome = Outcome::done;
+    result.format = menuEntryOf(*reading.format);
+    result.width = reading.width;
+    result.height = reading.height;
+    result.byteCount = reading.byteCount;
+    result.pixels = displayPixels(reading.words, reading.width, reading.height);
+    return result;
+}
+
+}  // namespace orvantix::web
