@@ -15,11 +15,7 @@ bool ByteReader::open(const std::string& name) {
     const SystemHandle file = openRegularFile(name);
     if (file == noHandle) return false;
     file_ = file;
-    data_ = buffer_.data();
-    next_ = 0;
-    filled_ = 0;
-    position_ = 0;
-    atEnd_ = false;
+    startReading(buffer_.data(), 0);
     return true;
 }
 
@@ -27,11 +23,7 @@ bool ByteReader::open(const std::string& name) {
 bool ByteReader::openBytes(std::string_view bytes) {
     if (isOpen()) return false;
     inMemory_ = true;
-    data_ = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    next_ = 0;
-    filled_ = bytes.size();
-    position_ = 0;
-    atEnd_ = false;
+    startReading(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     return true;
 }
 
@@ -82,9 +74,14 @@ void ByteReader::close() {
     if (!inMemory_) closeFile(file_);
     file_ = noHandle;
     inMemory_ = false;
-    data_ = buffer_.data();
+    startReading(buffer_.data(), 0);
+}
+
+// Opening and closing both leave the reader at position 0 of what it holds now.
+void ByteReader::startReading(const std::uint8_t* data, std::size_t filled) {
+    data_ = data;
     next_ = 0;
-    filled_ = 0;
+    filled_ = filled;
     position_ = 0;
     atEnd_ = false;
 }

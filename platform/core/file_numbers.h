@@ -59,6 +59,7 @@ public:
     void close();
 
 private:
+    void startReading(const std::uint8_t* data, std::size_t filled);
     bool refill();
     void readByteAfterBuffer(std::uint8_t& target);
 
