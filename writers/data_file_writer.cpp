@@ -9,7 +9,6 @@ namespace {
 constexpr std::string_view ruleLine =
     "'#################################################################################";
 constexpr std::string_view labelComment = "           'Longdatareadhelper";
-constexpr std::uint8_t itemsPerLine = 8;
 constexpr std::uint8_t itemsAtOpen = 10;  // above 8: the first entry opens a new line
 
 // The name as the comment of the name line holds it: a comment runs to the end

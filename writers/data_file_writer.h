@@ -108,6 +108,29 @@ public:
     // distance in pixels has been taken since the last one; and the entry's
     // bytes added to the count.
     void beginEntry();
+    // Writes one entry whose text put forms at a pointer (at most `longest`
+    // bytes) and returns the end of. Within a line the ", " and the text are
+    // formed in place in the output's buffer through one pointer, the short
+    // way nearly every entry takes; otherwise beginEntry goes first.
+    template <std::size_t longest, typename Put>
+    void writeEntry(Put put) {
+        if (itemsOnLine + 1 < itemsPerLine) {
+            if (char* at = out.reserve(longest + 2)) {
+                ++itemsOnLine;
+                bytesWritten += facts->bytesPerEntry;
+                at[0] = ',';
+                at[1] = ' ';
+                out.commit(put(at + 2));
+                return;
+            }
+        }
+        beginEntry();
+        char text[longest];
+        const char* end = put(text);
+        out.print(std::string_view(text, static_cast<std::size_t>(end - text)));
+    }
+
+    static constexpr std::uint8_t itemsPerLine = 8;
 
     // State the entry writers share.
     TextOutputFile out;

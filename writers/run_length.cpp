@@ -25,13 +25,19 @@ void addPixelToRun(DataFileWriter& writer, PixelWord word) {
     ++writer.runCount;
 }
 
+// "248, 0, 255": three numbers of at most three digits.
 void writeTriple(DataFileWriter& writer) {
-    writer.beginEntry();
-    writer.out.writeUnsigned(writer.previousWord / 256, 8);
-    writer.out.print(", ");
-    writer.out.writeUnsigned(writer.previousWord % 256, 8);
-    writer.out.print(", ");
-    writer.out.writeUnsigned(writer.runCount, 8);
+    const PixelWord word = writer.previousWord;
+    const std::uint8_t count = writer.runCount;
+    writer.writeEntry<13>([word, count](char* at) {
+        at = TextOutputFile::putDecimal(at, word / 256);
+        at[0] = ',';
+        at[1] = ' ';
+        at = TextOutputFile::putDecimal(at + 2, word % 256);
+        at[0] = ',';
+        at[1] = ' ';
+        return TextOutputFile::putDecimal(at + 2, count);
+    });
 }
 
 }  // namespace orvantix

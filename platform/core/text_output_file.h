@@ -91,6 +91,17 @@ public:
         }
         writeUnsignedPastBuffer(n);
     }
+    // Where `size` bytes can be formed straight into the buffer, to be counted
+    // by commit; none when the buffer lacks the room or the writing has
+    // stopped, and then print takes the bytes instead. Text formed this way
+    // holds no line end, as column() finds those in the buffer anyway.
+    char* reserve(std::size_t size) {
+        if (!isOpen() || failure_ != OutputFailure::none || buffered_ > bufferSize - size)
+            return nullptr;
+        return buffer_.get() + buffered_;
+    }
+    // Counts the bytes formed from the last reserve up to end.
+    void commit(const char* end) { buffered_ = static_cast<std::size_t>(end - buffer_.get()); }
     void newLine();
     // Blanks up to the start of the next 14-column zone (1 to 14 of them).
     void padToZone();
