@@ -85,11 +85,14 @@ std::string progressBar(unsigned row, unsigned height) {
     return lastChars(progressBarTemplate().text(), n);
 }
 
+// "0%" and the bar of a row, printed as one text: the bar follows "0%" on the
+// same row, so the cells and the cursor are those of the two printed in turn.
+std::string progressText(unsigned row, unsigned height) { return "0%" + progressBar(row, height); }
+
 // Redrawn in full after every pixel, also when the bar has not grown.
-void drawProgress(ConsoleScreen& screen, std::string_view bar) {
+void drawProgress(ConsoleScreen& screen, std::string_view progress) {
     screen.locate(progressRow, 24);
-    screen.print("0%");
-    screen.print(bar);
+    screen.print(progress);
     screen.locate(progressRow, 55);
     screen.print("100%");
 }
@@ -159,10 +162,10 @@ void runConversion(ProgramState& state, OutputFormat format, const BitmapInfo& i
     DataFileWriter writer;
     writer.open(state.selectedName, format, info, state.clock);
     for (unsigned row = 1; row <= info.height; ++row) {
-        const std::string bar = progressBar(row, info.height);
+        const std::string progress = progressText(row, info.height);
         for (unsigned column = 1; column <= info.width; ++column) {
             const PixelWord word = pixels.readPixel();
-            drawProgress(screen, bar);
+            drawProgress(screen, progress);
             writer.putPixel(word);
         }
     }
