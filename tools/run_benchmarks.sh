@@ -7,10 +7,11 @@
 # limit program, `ls -f`, a scandir and sort). The full results go to
 # build/bench/results/ as JSON and text.
 #
-# The run prints its own duration at the end. On 2 cores (taskset -c 0,1) of
-# a shared machine, the build up to date, full runs took 2 min 4 s to 2 min
-# 31 s; the first run on a machine also makes the directories of many files,
-# which took it to 3 min 54 s.
+# The run prints its own duration at the end. On 2 cores (taskset -c 0,1),
+# the build up to date, full runs took 1 min 32 s to 1 min 38 s on an idle
+# machine and 2 min 4 s to 2 min 31 s on a shared one; the first run in a
+# fresh build directory also builds the benchmarks and makes the directories
+# of many files, which took it to 2 min 13 s idle and 3 min 54 s shared.
 #
 #   tools/run_benchmarks.sh                 everything
 #   tools/run_benchmarks.sh --filter REGEX  only the benchmarks whose name matches
