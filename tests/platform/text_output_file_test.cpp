@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -442,7 +443,7 @@ TEST(TextOutputFileInMemory, WritesZonesNumbersAndLineEndsIntoTheText) {
     out.writeUnsigned(70000, 16);
     out.newLine();
     out.padToZone();
-    const std::string large(20000, 'x');  // more than the buffer holds at once
+    const std::string large(TextOutputFile::bufferSize + 20000, 'x');  // more than the buffer holds
     out.print(large);
     EXPECT_TRUE(out.close());
     EXPECT_FALSE(out.isOpen());
@@ -461,6 +462,35 @@ TEST(TextOutputFileInMemory, ASecondCreateWhileOpenChangesNothing) {
     EXPECT_TRUE(out.close());
     EXPECT_EQ(first, "one two");
     EXPECT_EQ(second, "kept");
+}
+
+// Text formed in place needs room for all of it; where the buffer lacks that
+// room it goes by print, which writes the buffer out first. Either way every
+// byte arrives once, in order, and counts for the column.
+TEST(TextOutputFileInMemory, TextFormedInPlaceArrivesWholeAtEveryDistanceFromTheBufferEnd) {
+    const std::string entry = "63488%";
+    for (std::size_t room = 0; room <= 2 * entry.size(); ++room) {
+        std::string text;
+        TextOutputFile out;
+        ASSERT_TRUE(out.createInMemory(text));
+        const std::string filler = "\r\n" + std::string(TextOutputFile::bufferSize - room - 2, 'f');
+        out.print(filler);
+        EXPECT_NE(out.reserve(room), nullptr) << "room " << room;
+        EXPECT_EQ(out.reserve(room + 1), nullptr) << "room " << room;
+        std::string expected = filler;
+        for (int i = 0; i < 3; ++i) {
+            if (char* at = out.reserve(entry.size())) {
+                std::copy(entry.begin(), entry.end(), at);
+                out.commit(at + entry.size());
+            } else {
+                out.print(entry);
+            }
+            expected += entry;
+        }
+        EXPECT_EQ(out.column(), filler.size() - 2 + 3 * entry.size()) << "room " << room;
+        EXPECT_TRUE(out.close());
+        EXPECT_EQ(text, expected) << "room " << room;
+    }
 }
 
 TEST(TextOutputFileInMemory, NeverClosedLeavesTheTextEmpty) {
