@@ -109,13 +109,10 @@ TEST(DirectorySnapshot, EveryChangeShowsInTheNextSearchOfASettledDirectory) {
     }
 }
 
-// Changes made at once after a search, within the same timestamp tick of the
-// directory, are seen too: such a directory is read afresh every time.
-TEST(DirectorySnapshot, ChangesRightAfterASearchShowInTheNextOne) {
-    const TemporaryDirectory dir;
-    DirectoryLister lister;
-    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
-    for (int i = 0; i < 50; ++i) {
+// Adds p100.bmp, p101.bmp and so on to an empty directory, one at a time: the
+// search right after each lists it, last.
+void addBitmapsOneByOne(DirectoryLister& lister, int count) {
+    for (int i = 0; i < count; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "p%d.bmp", 100 + i);
         ASSERT_TRUE(writeFile(name, "BM"));
@@ -123,6 +120,15 @@ TEST(DirectorySnapshot, ChangesRightAfterASearchShowInTheNextOne) {
         ASSERT_EQ(names.size(), 3u + static_cast<std::size_t>(i)) << "after adding " << name;
         EXPECT_EQ(names.back(), std::string(name));
     }
+}
+
+// Changes made at once after a search, within the same timestamp tick of the
+// directory, are seen too: such a directory is read afresh every time.
+TEST(DirectorySnapshot, ChangesRightAfterASearchShowInTheNextOne) {
+    const TemporaryDirectory dir;
+    DirectoryLister lister;
+    EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
+    ASSERT_NO_FATAL_FAILURE(addBitmapsOneByOne(lister, 50));
     ASSERT_TRUE(removeEntry("p149.bmp"));
     EXPECT_EQ(browserList(lister).back(), "p148.bmp");
 }
@@ -137,14 +143,7 @@ TEST(DirectorySnapshot, ChangesWithinOneTimestampTickShowInTheNextSearch) {
     const TemporaryDirectory dir;
     DirectoryLister lister(DirectoryLister::defaultSettledAfterMs, twoSecondsNs);
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
-    for (int i = 0; i < 20; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "p%d.bmp", 100 + i);
-        ASSERT_TRUE(writeFile(name, "BM"));
-        const std::vector<std::string> names = browserList(lister);
-        ASSERT_EQ(names.size(), 3u + static_cast<std::size_t>(i)) << "after adding " << name;
-        EXPECT_EQ(names.back(), std::string(name));
-    }
+    ASSERT_NO_FATAL_FAILURE(addBitmapsOneByOne(lister, 20));
     ASSERT_TRUE(removeEntry("p119.bmp"));
     EXPECT_EQ(browserList(lister).back(), "p118.bmp");
 }

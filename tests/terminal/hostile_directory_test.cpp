@@ -626,6 +626,13 @@ void nothingMore(const std::string&) {}
 // The largest picture, so that a limit on the file size cuts its table.
 std::string largestBitmap() { return buildBitmap24(176, 132, randomPixels(5, 176 * 132, 6)); }
 
+// The largest picture with last week's table of it, and a small picture beside them.
+void writePictureWithOldTable(const std::string& directory) {
+    ASSERT_TRUE(writeFile(directory + "/pic.bmp", largestBitmap()));
+    ASSERT_TRUE(writeFile(directory + "/pic.bmp_16.txt", oldTable));
+    ASSERT_TRUE(writeFile(directory + "/small.bmp", twoPixelBitmap()));
+}
+
 TEST(HostileDestinations, FailedWriteIsShownAndTheOldTableStaysWithoutTemporaries) {
     const std::vector<WriteFailureCase> cases = {
         {"write-protected destination", "the file is write-protected", std::nullopt,
@@ -636,9 +643,7 @@ TEST(HostileDestinations, FailedWriteIsShownAndTheOldTableStaysWithoutTemporarie
         SCOPED_TRACE(c.what);
         TemporaryDirectory directory;
         const std::string d = directory.path() + "/";
-        ASSERT_TRUE(writeFile(d + "pic.bmp", largestBitmap()));
-        ASSERT_TRUE(writeFile(d + "pic.bmp_16.txt", oldTable));
-        ASSERT_TRUE(writeFile(d + "small.bmp", twoPixelBitmap()));
+        ASSERT_NO_FATAL_FAILURE(writePictureWithOldTable(directory.path()));
         PtyOptions options = optionsIn(directory.path());
         options.fileSizeLimit = c.fileSizeLimit;
         c.prepare(directory.path());
@@ -701,9 +706,7 @@ TEST(HostileDestinations, WriteProtectedDirectoryRewritesAWritableTableInPlace) 
         SCOPED_TRACE(c.what);
         TemporaryDirectory directory;
         const std::string d = directory.path() + "/";
-        ASSERT_TRUE(writeFile(d + "pic.bmp", largestBitmap()));
-        ASSERT_TRUE(writeFile(d + "pic.bmp_16.txt", oldTable));
-        ASSERT_TRUE(writeFile(d + "small.bmp", twoPixelBitmap()));
+        ASSERT_NO_FATAL_FAILURE(writePictureWithOldTable(directory.path()));
         PtyOptions options = optionsIn(directory.path());
         if (!c.faults.empty()) options.environment = ioFaults("pic.bmp_16.txt", c.faults);
         if (!permissionsCanApply(options, directory.path()))
