@@ -88,10 +88,11 @@ bool writeToStream(std::FILE* out, std::string_view bytes) {
     return std::fflush(out) == 0 && written;
 }
 
+// As the result screen says it: the reason, then what became of an older table.
 std::string notWrittenText(const DataFileResult& result, const std::string& destination) {
     return "not written: " + std::string(failureText(result.failure)) + "; " +
-           (result.hadTable ? printableText(destination) + " is unchanged"
-                            : std::string("no table was written"));
+           (result.hadTable ? printableText(destination) + std::string(oldTableNote(result))
+                            : std::string(noTableWrittenText));
 }
 
 // ---- convert ---------------------------------------------------------------

@@ -29,9 +29,6 @@ constexpr std::string_view doneText = "!!! Done !!!";
 constexpr std::string_view bytesWrittenText = " bytes written";
 constexpr std::string_view notWrittenStart = "!!! Not written: ";
 constexpr std::string_view notWrittenEnd = " !!!";
-constexpr std::string_view unchangedText = " is unchanged";
-constexpr std::string_view nothingWrittenText = "no table was written";
-constexpr std::string_view damagedText = " may be incomplete";
 
 constexpr int screenWidth = 80;
 constexpr int progressRow = 15;
@@ -123,7 +120,7 @@ void showNotWritten(ConsoleScreen& screen, const DataFileResult& result,
                     const std::string& destination) {
     const long long reasonRoom = screenWidth - static_cast<long long>(notWrittenStart.size()) -
                                  static_cast<long long>(notWrittenEnd.size());
-    const std::string_view note = result.tableDamaged ? damagedText : unchangedText;
+    const std::string_view note = oldTableNote(result);
     const long long nameRoom = screenWidth - static_cast<long long>(note.size());
     screen.setColor(colours::white, colours::lightRed);
     printCentredAt(screen, resultRow,
@@ -134,7 +131,7 @@ void showNotWritten(ConsoleScreen& screen, const DataFileResult& result,
     screen.setColor(colours::lightRed, colours::white);
     printCentredAt(screen, detailRow,
                    result.hadTable ? shownText(lastChars(destination, nameRoom)) + std::string(note)
-                                   : std::string(nothingWrittenText));
+                                   : std::string(noTableWrittenText));
     screen.newLine();
 }
 

@@ -77,6 +77,16 @@ struct DataFileResult {
     bool complete() const { return failure == OutputFailure::none; }
 };
 
+// What a failed close says of the file of the table's name: after that name,
+// that it is unchanged, or that a rewrite in place broke off in it; and what
+// it says when no such file stood there.
+constexpr std::string_view unchangedTableNote = " is unchanged";
+constexpr std::string_view damagedTableNote = " may be incomplete";
+constexpr std::string_view noTableWrittenText = "no table was written";
+constexpr std::string_view oldTableNote(const DataFileResult& result) {
+    return result.tableDamaged ? damagedTableNote : unchangedTableNote;
+}
+
 class DataFileWriter {
 public:
     DataFileWriter();

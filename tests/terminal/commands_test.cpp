@@ -346,6 +346,24 @@ TEST(ConvertCommand, APictureWhoseDataEndsEarlyIsConvertedWithTheScreensNote) {
                   .text);
 }
 
+// Where no temporary can be made beside it (here the fault library refuses
+// its creation as a write-protected directory would), an older table is
+// rewritten in place; a write that fails midway leaves it part new, and the
+// message says so rather than calling it unchanged.
+TEST(ConvertCommand, ARewriteInPlaceThatBreaksOffSaysTheTableMayBeIncomplete) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("pic.bmp", largePicture()));
+    ASSERT_TRUE(writeFile("pic.bmp_16.txt", "an older table\r\n"));
+    const PlainRun result =
+        run(dir, {"convert", "pic.bmp"},
+            ioFaults("pic.bmp_16.txt", {{"OPEN", "EACCES"}, {"WRITE", "EIO@16384"}}));
+    EXPECT_EQ(result.status.code(), 1) << result.status.describe();
+    EXPECT_EQ(result.standardError,
+              "orvantix: pic.bmp: not written: write error; pic.bmp_16.txt may be incomplete\n");
+    EXPECT_NE(readFile("pic.bmp_16.txt"), "an older table\r\n");
+    EXPECT_EQ(entryNames(dir.path()), (std::vector<std::string>{"pic.bmp", "pic.bmp_16.txt"}));
+}
+
 TEST(ConvertCommand, ATableThatCannotBeReplacedIsLeftAsItWas) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("logo.bmp", logoBitmap()));
@@ -576,7 +594,7 @@ TEST(ConvertCommand, ASignalWhileTheTableIsWrittenLeavesTheOldOneAndNoTemporary)
             ASSERT_TRUE(writeFile("big.bmp_16.txt", oldTable));
             FileEvents events(dir.path(), IN_CREATE);
             PtyOptions options =
-                optionsIn(dir.path(), ioFaults("big.bmp_16.txt", {{"ORVANTIX_FAULT_SHORT", "1"}}));
+                optionsIn(dir.path(), ioFaults("big.bmp_16.txt", {{"SHORT", "1"}}));
             options.arguments = {"convert", "big.bmp"};
             PtyProgram program(options);
             ASSERT_TRUE(program.waitFor(
