@@ -27,9 +27,24 @@ DirectoryState& directoryState() {
 std::u16string processDirectory() {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
-        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+        const DWORD length =
+            ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
         if (length == 0) return {};
         if (length < buffer.size()) return ownText(std::wstring_view(buffer.data(), length));
+        buffer.resize(length + 1);
+    }
+}
+
+// GetFullPathNameW of "D:" alone gives that drive's current directory.
+std::optional<std::u16string> directoryOfDrive(char16_t letter) {
+    const wchar_t drive[] = {static_cast<wchar_t>(letter), L':', L'\0'};
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+        const DWORD length =
+            ::GetFullPathNameW(drive, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (length == 0) return std::nullopt;
+        if (length < buffer.size())
+            return keptDirectoryForm(ownText(std::wstring_view(buffer.data(), length)));
         buffer.resize(length + 1);
     }
 }
@@ -52,16 +67,25 @@ std::u16string keptDirectory() {
 // and the process stays where it was.
 void keepDirectory(const std::u16string& directory) {
     DirectoryState& state = directoryState();
-    if (directory.size() <= MAX_PATH - 2) (void)::SetCurrentDirectoryW(systemText(directory).c_str());
+    if (directory.size() <= MAX_PATH - 2)
+        (void)::SetCurrentDirectoryW(systemText(directory).c_str());
     state.kept = directory;
     state.processSeen = processDirectory();
     state.known = true;
 }
 
+// A name such as "D:x" goes on from the directory the system keeps for
+// drive D: (the one a command prompt last used there, else its root).
 std::optional<std::u16string> absoluteName(const std::string& name) {
     const std::u16string here = keptDirectory();
     if (here.empty()) return std::nullopt;
-    return resolvePath(here, wideFromUtf8(name));
+    const std::u16string wide = wideFromUtf8(name);
+    if (const std::optional<char16_t> drive = otherDriveOf(here, wide)) {
+        const std::optional<std::u16string> there = directoryOfDrive(*drive);
+        if (!there) return std::nullopt;
+        return resolvePath(*there, wide);
+    }
+    return resolvePath(here, wide);
 }
 
 std::optional<std::wstring> systemPathOf(const std::string& name) {
@@ -70,7 +94,9 @@ std::optional<std::wstring> systemPathOf(const std::string& name) {
     return systemPathOf(*absolute);
 }
 
-std::wstring systemPathOf(std::u16string_view absolute) { return systemText(extendedPath(absolute)); }
+std::wstring systemPathOf(std::u16string_view absolute) {
+    return systemText(extendedPath(absolute));
+}
 
 std::mutex& endingLock() {
     static std::mutex lock;

@@ -29,9 +29,9 @@ std::u16string keptDirectory();
 // process's current directory follows where its length allows.
 void keepDirectory(const std::u16string& directory);
 
-// The kept absolute form of name taken from the current directory; none
-// for a name that leads nowhere (empty, or relative to another drive's own
-// current directory).
+// The kept absolute form of name taken from the current directory, or from
+// the drive's own one for a "D:x" on another drive; none for a name that
+// leads nowhere (empty, or a "\\" that names no share).
 std::optional<std::u16string> absoluteName(const std::string& name);
 // The extended path of name, ready for the system's calls.
 std::optional<std::wstring> systemPathOf(const std::string& name);

@@ -18,11 +18,16 @@ TEST(LongPaths, RootsAreDrivesAndShares) {
         std::u16string path;
         bool root;
     } cases[] = {
-        {u"C:\\", true},          {u"z:/", true},
-        {u"C:\\x", false},        {u"C:", false},
-        {u"\\\\srv\\share", true}, {u"\\\\srv\\share\\", true},
-        {u"\\\\srv\\share\\x", false}, {u"\\\\srv", false},
-        {u"", false},             {u"x", false},
+        {u"C:\\", true},
+        {u"z:/", true},
+        {u"C:\\x", false},
+        {u"C:", false},
+        {u"\\\\srv\\share", true},
+        {u"\\\\srv\\share\\", true},
+        {u"\\\\srv\\share\\x", false},
+        {u"\\\\srv", false},
+        {u"", false},
+        {u"x", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isRootPath(c.path), c.root) << narrow(c.path);
 }
@@ -44,7 +49,8 @@ TEST(LongPaths, SystemDirectoriesTakeTheKeptForm) {
         {u"\\no-drive", "(none)"},
         {u"C:drive-relative", "(none)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(narrow(keptDirectoryForm(c.system)), c.kept) << narrow(c.system);
+    for (const auto& c : cases)
+        EXPECT_EQ(narrow(keptDirectoryForm(c.system)), c.kept) << narrow(c.system);
 }
 
 TEST(LongPaths, ParentStopsAtTheRoot) {
@@ -58,7 +64,8 @@ TEST(LongPaths, ParentStopsAtTheRoot) {
         {u"\\\\srv\\share\\x", "\\\\srv\\share\\"},
         {u"\\\\srv\\share\\", "\\\\srv\\share\\"},
     };
-    for (const auto& c : cases) EXPECT_EQ(narrow(parentPath(c.directory)), c.parent) << narrow(c.directory);
+    for (const auto& c : cases)
+        EXPECT_EQ(narrow(parentPath(c.directory)), c.parent) << narrow(c.directory);
 }
 
 TEST(LongPaths, NamesResolveFromTheKeptDirectory) {
@@ -81,12 +88,34 @@ TEST(LongPaths, NamesResolveFromTheKeptDirectory) {
         {u"C:\\pics", u"D:\\other\\..\\z", "D:\\z"},
         {u"C:\\pics", u"\\\\srv\\share\\q", "\\\\srv\\share\\q"},
         {u"C:\\pics", u"\\\\?\\D:\\a\\..\\b", "D:\\a\\..\\b"},
+        {u"C:\\pics", u"\\x", "C:\\x"},
+        {u"C:\\pics", u"/work/main/../shared\\a.bmp", "C:\\work\\shared\\a.bmp"},
+        {u"\\\\srv\\share\\d", u"\\x\\..\\..\\y", "\\\\srv\\share\\y"},
+        {u"C:\\pics", u"C:x.bmp", "C:\\pics\\x.bmp"},
+        {u"C:\\pics", u"c:..\\x.bmp", "C:\\x.bmp"},
+        {u"C:\\pics", u"C:", "C:\\pics"},
         {u"C:\\pics", u"", "(none)"},
         {u"C:\\pics", u"D:x", "(none)"},
-        {u"C:\\pics", u"\\x", "(none)"},
+        {u"\\\\srv\\share\\d", u"D:x", "(none)"},
+        {u"C:\\pics", u"\\\\srv", "(none)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(narrow(resolvePath(c.directory, c.name)), c.resolved) << narrow(c.name);
+}
+
+TEST(LongPaths, ADriveWithoutItsRootOnAnotherDriveGoesOnFromThatDrivesDirectory) {
+    const struct {
+        std::u16string directory;
+        std::u16string name;
+        std::optional<char16_t> drive;
+    } cases[] = {
+        {u"C:\\pics", u"D:x", u'D'},           {u"C:\\pics", u"d:", u'D'},
+        {u"\\\\srv\\share", u"c:x", u'C'},     {u"C:\\pics", u"c:x", std::nullopt},
+        {u"C:\\pics", u"D:\\x", std::nullopt}, {u"C:\\pics", u"x", std::nullopt},
+        {u"C:\\pics", u"\\x", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(otherDriveOf(c.directory, c.name), c.drive) << narrow(c.name);
 }
 
 TEST(LongPaths, EveryCallUsesTheExtendedForm) {

@@ -78,6 +78,20 @@ TEST(Win32Files, DevicesAndTheirNamesAreNeverOpened) {
     EXPECT_EQ(readAll("con.bmp"), "BM");
 }
 
+// Names typed at a command prompt, or handed over with "/" by a program
+// ported from elsewhere, reach the file the system itself would open.
+TEST(Win32Files, NamesFromTheDrivesRootOrOnItsDriveAloneOpen) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("pic.bmp", "BM"));
+    const std::string drive = dir.path().substr(0, 2);
+    ASSERT_EQ(drive[1], ':');
+    const std::string fromRoot = test::joinPath(dir.path(), "pic.bmp").substr(2);
+    std::string withSlashes = fromRoot + "/../pic.bmp";
+    std::replace(withSlashes.begin(), withSlashes.end(), '\\', '/');
+    for (const std::string& name : {fromRoot, withSlashes, drive + "pic.bmp", drive + ".\\pic.bmp"})
+        EXPECT_EQ(readAll(name), "BM") << name;
+}
+
 TEST(Win32Files, APipeIsRefused) {
     const TemporaryDirectory dir;
     const HANDLE pipe = ::CreateNamedPipeW(L"\\\\.\\pipe\\orvantix-test-pipe", PIPE_ACCESS_DUPLEX,

@@ -17,6 +17,14 @@ bool startsWithDrive(std::u16string_view path) {
     return path.size() >= 2 && isDriveLetter(path[0]) && path[1] == u':';
 }
 
+char16_t upperLetter(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+bool onDrive(std::u16string_view directory, char16_t letter) {
+    return startsWithDrive(directory) && upperLetter(directory[0]) == upperLetter(letter);
+}
+
 // The length of the root at the start of path ("C:\" is 3, "\\server\share\"
 // all of it); 0 when path has no drive or share root.
 std::size_t rootLength(std::u16string_view path) {
@@ -64,7 +72,8 @@ std::u16string joinNames(std::u16string root, const std::vector<std::u16string>&
 
 bool isRootPath(std::u16string_view path) {
     const std::size_t root = rootLength(path);
-    return root != 0 && (root == path.size() || (root + 1 == path.size() && isSeparator(path.back())));
+    return root != 0 &&
+           (root == path.size() || (root + 1 == path.size() && isSeparator(path.back())));
 }
 
 // Names stay exactly as they are: trailing dots and blanks belong to them.
@@ -106,8 +115,14 @@ std::optional<std::u16string> resolvePath(std::u16string_view directory, std::u1
         start = withBackslashes(name.substr(0, root));
         if (start.back() != u'\\') start += u'\\';
         rest = name.substr(root);
-    } else if (startsWithDrive(name) || isSeparator(name.front())) {
-        return std::nullopt;
+    } else if (startsWithDrive(name)) {
+        if (!onDrive(directory, name[0])) return std::nullopt;
+        start = std::u16string(directory);
+        rest = name.substr(2);
+    } else if (isSeparator(name.front())) {
+        const std::size_t directoryRoot = rootLength(directory);
+        if (directoryRoot == 0 || (name.size() >= 2 && isSeparator(name[1]))) return std::nullopt;
+        start = std::u16string(directory.substr(0, directoryRoot));
     } else {
         start = std::u16string(directory);
     }
@@ -120,6 +135,12 @@ std::optional<std::u16string> resolvePath(std::u16string_view directory, std::u1
         start = joinNames(start, {step});
     }
     return start;
+}
+
+std::optional<char16_t> otherDriveOf(std::u16string_view directory, std::u16string_view name) {
+    if (!startsWithDrive(name) || rootLength(name) != 0 || onDrive(directory, name[0]))
+        return std::nullopt;
+    return upperLetter(name[0]);
 }
 
 std::u16string extendedPath(std::u16string_view path) {

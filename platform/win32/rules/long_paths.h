@@ -25,10 +25,16 @@ std::u16string parentPath(std::u16string_view directory);
 
 // Where name leads from directory: a name with "\" or "/" goes step by step
 // ("." stays, ".." goes up but never above the root); an absolute name
-// ("D:\x", "\\server\share", "\\?\...") stands for itself. None for an empty
-// name or one that the system could only take relative to another drive's
-// own current directory ("D:x", "\x").
+// ("D:\x", "\\server\share", "\\?\...") stands for itself, one that starts
+// at a root ("\x", "/x") starts at the root of directory, and one on a drive
+// but without its root ("C:x") goes on from directory when that is on the
+// drive. None for an empty name, a "\\" that names no share, or a "D:x" on
+// another drive, which goes on from that drive's own directory instead.
 std::optional<std::u16string> resolvePath(std::u16string_view directory, std::u16string_view name);
+
+// The drive, as a capital letter, of a name such as "D:x" that goes on from
+// the current directory of a drive other than the one directory is on.
+std::optional<char16_t> otherDriveOf(std::u16string_view directory, std::u16string_view name);
 
 // The extended form of a kept absolute path, for every call into the system.
 std::u16string extendedPath(std::u16string_view path);
