@@ -277,12 +277,11 @@ int runDecode(const Command& command, std::FILE* out, std::FILE* err) {
         file.create(destination);
         file.print(picture);
         if (!file.close()) {
-            DataFileResult result;
-            result.failure = file.failure();
-            result.hadTable = file.destinationExisted();
-            std::string text = notWrittenText(result, destination);
-            if (!result.hadTable) text = "not written: " + std::string(failureText(result.failure));
-            message(err, table, text);
+            // The picture is no table: without an older file the reason alone is said.
+            const DataFileResult result = failedCloseResult(file, 0);
+            message(err, table,
+                    result.hadTable ? notWrittenText(result, destination)
+                                    : "not written: " + std::string(failureText(result.failure)));
             status = 1;
             continue;
         }

@@ -68,7 +68,6 @@ void DataFileWriter::openInMemory(std::string& text, const std::string& sourceNa
 }
 
 void DataFileWriter::startAfresh(OutputFormat format, const LocalTimeSource& clock) {
-    this->format = format;
     facts = &factsOf(format);
     stamp.assign(labelStamp(clock ? clock() : LocalTime{}));
     label.assign("");
@@ -144,12 +143,16 @@ DataFileResult DataFileWriter::close() {
     out.newLine();
     out.print(ruleLine);
     out.newLine();
-    const bool hadTable = out.destinationExisted();
-    if (out.close()) return DataFileResult{bytesWritten, OutputFailure::none, hadTable};
+    if (out.close())
+        return DataFileResult{bytesWritten, OutputFailure::none, out.destinationExisted()};
+    return failedCloseResult(out, bytesWritten);
+}
+
+DataFileResult failedCloseResult(const TextOutputFile& out, std::uint32_t bytesWritten) {
     const OutputFailure failure = out.failure();
     return DataFileResult{bytesWritten,
                           failure == OutputFailure::none ? OutputFailure::notCreated : failure,
-                          hadTable, out.destinationDamaged()};
+                          out.destinationExisted(), out.destinationDamaged()};
 }
 
 }  // namespace orvantix

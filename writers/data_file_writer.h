@@ -87,6 +87,10 @@ constexpr std::string_view oldTableNote(const DataFileResult& result) {
     return result.tableDamaged ? damagedTableNote : unchangedTableNote;
 }
 
+// What a file whose close failed reports: its reason (never created, when it
+// names none) and what became of a file of its name.
+DataFileResult failedCloseResult(const TextOutputFile& out, std::uint32_t bytesWritten);
+
 class DataFileWriter {
 public:
     DataFileWriter();
@@ -144,8 +148,7 @@ public:
 
     // State the entry writers share.
     TextOutputFile out;
-    OutputFormat format = OutputFormat::words;
-    const FormatFacts* facts = nullptr;  // of format; none before the first open
+    const FormatFacts* facts = nullptr;  // of the format; none before the first open
     FixedField stamp{20};
     FixedField label{20};
     std::uint8_t itemsOnLine = 10;

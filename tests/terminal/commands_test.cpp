@@ -578,6 +578,22 @@ TEST(DecodeCommand, APictureThatCannotBeReplacedOrATableThatCannotBeReadIsSaidAn
         << "no temporary file is left";
 }
 
+// The same for a picture that decode rewrites in place: its message says so.
+TEST(DecodeCommand, ARewriteInPlaceThatBreaksOffSaysThePictureMayBeIncomplete) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("pic.bmp", largePicture()));
+    ASSERT_EQ(run(dir, {"convert", "pic.bmp"}).status.code(), 0);
+    ASSERT_TRUE(writeFile("old.bmp", "an older picture"));
+    const PlainRun result = run(dir, {"decode", "-o", "old.bmp", "pic.bmp_16.txt"},
+                                ioFaults("old.bmp", {{"OPEN", "EACCES"}, {"WRITE", "EIO@16384"}}));
+    EXPECT_EQ(result.status.code(), 1) << result.status.describe();
+    EXPECT_EQ(result.standardError,
+              "orvantix: pic.bmp_16.txt: not written: write error; old.bmp may be incomplete\n");
+    EXPECT_NE(readFile("old.bmp"), "an older picture");
+    EXPECT_EQ(entryNames(dir.path()),
+              (std::vector<std::string>{"old.bmp", "pic.bmp", "pic.bmp_16.txt"}));
+}
+
 // Every write of the table held to one byte keeps it half written for long
 // enough to stop the program there (on a loaded machine it may still finish
 // first; then it is run again); the signal then ends it as it would end any
