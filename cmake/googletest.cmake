@@ -4,7 +4,6 @@
 if(TARGET GTest::gtest)
   # Found already; the module still has to be included in this directory.
 elseif(CMAKE_CROSSCOMPILING)
-  set(ORVANTIX_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
   if(NOT EXISTS ${ORVANTIX_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
     message(FATAL_ERROR "No GoogleTest sources in ${ORVANTIX_GOOGLETEST_SOURCE_DIR}: install googletest")
   endif()

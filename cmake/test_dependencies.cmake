@@ -7,7 +7,8 @@ set(orvantix_missing_packages)
 
 # A cross build compiles GoogleTest from its sources (cmake/googletest.cmake).
 if(CMAKE_CROSSCOMPILING)
-  if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+  set(ORVANTIX_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
+  if(NOT EXISTS ${ORVANTIX_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
     list(APPEND orvantix_missing_packages googletest)
   endif()
 else()

@@ -45,12 +45,6 @@ void putWord(std::string& data, std::size_t offset, std::uint32_t value, int byt
         data[offset + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
-std::uint64_t fnv1a(std::string_view data) {
-    std::uint64_t hash = 0xCBF29CE484222325ULL;
-    for (const char c : data) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
-    return hash;
-}
-
 // Bit 0 of the first byte decides: set, the header is patched into one the
 // check accepts, its size folded into 1..176 x 1..132 and its pixel-data offset
 // replaced by one of the kinds that matter. Clear, the bytes stay as they are

@@ -145,4 +145,10 @@ std::uint64_t choose(Choices& choices, std::uint64_t bound) {
     return bound == 0 ? 0 : nextChoice(choices) % bound;
 }
 
+std::uint64_t fnv1a(std::string_view data) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const char c : data) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+    return hash;
+}
+
 }  // namespace orvantix::fuzz

@@ -41,5 +41,7 @@ struct Choices {
 std::uint64_t nextChoice(Choices& choices);
 // A value from 0 to bound - 1; 0 when bound is 0.
 std::uint64_t choose(Choices& choices, std::uint64_t bound);
+// The 64-bit FNV-1a hash of data, to seed choices from an input.
+std::uint64_t fnv1a(std::string_view data);
 
 }  // namespace orvantix::fuzz

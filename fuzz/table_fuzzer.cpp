@@ -26,12 +26,6 @@ constexpr std::string_view nameLineStart = "bildname:     'originalname: ";
 constexpr std::size_t stampLength = 14;
 constexpr std::string_view labelComment = "           'Longdatareadhelper";
 
-std::uint64_t fnv1a(std::string_view data) {
-    std::uint64_t hash = 0xCBF29CE484222325ULL;
-    for (const char c : data) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
-    return hash;
-}
-
 struct Written {
     std::string text;
     std::uint32_t bytesWritten = 0;

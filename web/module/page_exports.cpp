@@ -48,11 +48,6 @@ EMSCRIPTEN_KEEPALIVE PageResult* orvantix_convert(const std::uint8_t* picture, s
                                                   int anyPicture) {
     const auto moment = orvantix::momentOfStamp(stamp == nullptr ? "" : stamp);
     if (!moment) return handOver(stampRefusal());
-    if (format < 1 || format > 3) {
-        PageResult result;
-        result.message = "The format must be 1, 2 or 3";
-        return handOver(std::move(result));
-    }
     return handOver(orvantix::web::convertPicture(
         bytesAt(picture, size), name == nullptr ? "" : name, format, *moment, anyPicture != 0));
 }
