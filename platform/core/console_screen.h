@@ -93,7 +93,6 @@ public:
         callOnOutput_ = false;
     }
     void endScreen();
-    bool drawingScreen() const { return screensOpen_ > 0; }
     // True while readKey presents the screen: a key that is already waiting
     // then makes the program go on at once, and the frame stale at once.
     bool readingKey() const { return readingKey_; }

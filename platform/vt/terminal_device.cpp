@@ -138,19 +138,8 @@ bool TerminalDevice::keysWaiting() {
     return !decoded_.empty();
 }
 
-// Cheap on most calls: the clock is read at the first change after a frame and
-// then every outputChecks calls.
 void TerminalDevice::outputChanged(const ConsoleScreen& screen) {
-    if (screen.drawingScreen()) return;
-    if (!changePending_) {
-        changePending_ = true;
-        firstChangeMs_ = port_.nowMs();
-        callsSinceCheck_ = 0;
-        return;
-    }
-    if (++callsSinceCheck_ < outputChecks) return;
-    callsSinceCheck_ = 0;
-    if (port_.nowMs() - firstChangeMs_ >= frameIntervalMs) present(screen);
+    if (pacer_.frameDue([this] { return port_.nowMs(); })) present(screen);
 }
 
 void TerminalDevice::presentLastFrame(const ConsoleScreen& screen) {
@@ -222,7 +211,7 @@ void TerminalDevice::dropTypedInput() {
 void TerminalDevice::draw(const ConsoleScreen& screen) {
     const std::string frame = renderFrame(picture_, screen, mode_);
     if (!frame.empty()) port_.writeOutput(frame);
-    changePending_ = false;
+    pacer_.frameShown();
 }
 
 void TerminalDevice::repaintAfterEvents(const TerminalEvents& events) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/console_screen.h"
+#include "platform/core/frame_pacer.h"
 #include "platform/vt/key_decoder.h"
 #include "platform/vt/terminal_renderer.h"
 
@@ -45,10 +46,6 @@ struct TerminalPort {
 
 class TerminalDevice final : public ConsoleDevice {
 public:
-    // During long work a frame is shown once the oldest change not yet shown is
-    // this old; the clock is read only every outputChecks calls.
-    static constexpr int frameIntervalMs = 16;
-    static constexpr int outputChecks = 32;
     static constexpr std::size_t readChunk = 4096;
 
     // escapeDelayMs: how long a lone ESC waits for the rest of a sequence.
@@ -86,9 +83,7 @@ private:
     const ConsoleScreen* lastScreen_ = nullptr;
     TerminalSize size_;
     bool sizeKnown_ = false;
-    bool changePending_ = false;
-    std::int64_t firstChangeMs_ = 0;
-    int callsSinceCheck_ = 0;
+    FramePacer pacer_;
 };
 
 // The lines shown while the terminal is smaller than 80 x 25: what it is,

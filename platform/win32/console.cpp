@@ -60,6 +60,15 @@ BOOL WINAPI endOnControlEvent(DWORD event) {
     return TRUE;
 }
 
+// The console as it was, and its control events no longer taken; held under
+// the ending lock, so that a control event meanwhile waits and then finds
+// nothing left to restore.
+void releaseConsole() {
+    const std::lock_guard<std::mutex> ending(win32::endingLock());
+    restoreConsole();
+    ::SetConsoleCtrlHandler(endOnControlEvent, FALSE);
+}
+
 bool isConsole(HANDLE handle) {
     DWORD mode = 0;
     return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode);
@@ -189,24 +198,14 @@ std::int64_t Win32ConsoleDevice::nowMs() { return monotonicMs(); }
 
 void Win32ConsoleDevice::present(const ConsoleScreen& screen) { draw(screen); }
 
-// Cheap on most calls: the clock is read at the first change after a frame and
-// then every outputChecks calls.
 void Win32ConsoleDevice::outputChanged(const ConsoleScreen& screen) {
-    if (!changePending_) {
-        changePending_ = true;
-        firstChangeMs_ = nowMs();
-        callsSinceCheck_ = 0;
-        return;
-    }
-    if (++callsSinceCheck_ < outputChecks) return;
-    callsSinceCheck_ = 0;
-    if (nowMs() - firstChangeMs_ >= frameIntervalMs) present(screen);
+    if (pacer_.frameDue([this] { return nowMs(); })) present(screen);
 }
 
 // Only the rows that changed are written, one call per run of them; the
 // cursor is moved and shown or hidden only when that changed.
 void Win32ConsoleDevice::draw(const ConsoleScreen& screen) {
-    changePending_ = false;
+    pacer_.frameShown();
     for (const win32::RowRun& run : win32::updateFrame(frame_, screen)) {
         for (int i = 0; i < run.count * columns; ++i) {
             const win32::ConsoleCell& cell =
@@ -237,18 +236,14 @@ void Win32ConsoleDevice::draw(const ConsoleScreen& screen) {
 }
 
 Win32Console::~Win32Console() {
-    if (!open_) return;
-    const std::lock_guard<std::mutex> ending(win32::endingLock());
-    restoreConsole();
-    ::SetConsoleCtrlHandler(endOnControlEvent, FALSE);
-    open_ = false;
+    if (device_) releaseConsole();
 }
 
 // The input mode keeps Ctrl+C for the control handler and drops line
 // editing, echo, mouse input and quick-edit selection, which would stop the
 // program's output while the user selects.
 bool Win32Console::open(std::string& error) {
-    if (open_) {
+    if (device_) {
         error = "the console is already in use by this program";
         return false;
     }
@@ -268,25 +263,19 @@ bool Win32Console::open(std::string& error) {
     }
     if (!::SetConsoleCtrlHandler(endOnControlEvent, TRUE) || !::SetConsoleActiveScreenBuffer(own)) {
         error = systemError("cannot take the console");
-        const std::lock_guard<std::mutex> ending(win32::endingLock());
-        restoreConsole();
-        ::SetConsoleCtrlHandler(endOnControlEvent, FALSE);
+        releaseConsole();
         return false;
     }
     ::SetConsoleMode(input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
     device_.emplace(input, own);
-    open_ = true;
     return true;
 }
 
 void Win32Console::close(const ConsoleScreen& screen) {
-    if (!open_) return;
+    if (!device_) return;
     device_->present(screen);
-    const std::lock_guard<std::mutex> ending(win32::endingLock());
-    restoreConsole();
-    ::SetConsoleCtrlHandler(endOnControlEvent, FALSE);
+    releaseConsole();
     device_.reset();
-    open_ = false;
 }
 
 }  // namespace orvantix

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/frame_pacer.h"
 #include "platform/core/system_console.h"
 #include "platform/win32/rules/console_frame.h"
 #include "platform/win32/rules/console_keys.h"
@@ -19,11 +20,6 @@ namespace orvantix {
 
 class Win32ConsoleDevice final : public ConsoleDevice {
 public:
-    // During long work a frame is shown once the oldest change not yet shown
-    // is this old; the clock is read only every outputChecks calls.
-    static constexpr int frameIntervalMs = 16;
-    static constexpr int outputChecks = 32;
-
     Win32ConsoleDevice(HANDLE input, HANDLE output);
 
     void takeKeys(std::vector<KeyCode>& arrived) override;
@@ -48,9 +44,7 @@ private:
     bool cursorVisible_ = false;
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
-    bool changePending_ = false;
-    std::int64_t firstChangeMs_ = 0;
-    int callsSinceCheck_ = 0;
+    FramePacer pacer_;
 };
 
 class Win32Console final : public SystemConsole {
@@ -69,8 +63,7 @@ public:
     void close(const ConsoleScreen& screen) override;
 
 private:
-    std::optional<Win32ConsoleDevice> device_;
-    bool open_ = false;
+    std::optional<Win32ConsoleDevice> device_;  // while the console is the program's
 };
 
 }  // namespace orvantix

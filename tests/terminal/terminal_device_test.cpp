@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/core/frame_pacer.h"
 #include "pty_harness.h"
 
 namespace orvantix::test {
@@ -158,8 +159,8 @@ TEST_F(TerminalDeviceTest, LongWorkShowsAFrameOnlyOnceAChangeHasWaitedAFrameInte
     const std::size_t before = terminal.writes.size();
     for (int i = 0; i < 1000; ++i) screen.print("x");
     EXPECT_EQ(terminal.writes.size(), before) << "the clock did not move";
-    terminal.now += TerminalDevice::frameIntervalMs;
-    for (int i = 0; i < TerminalDevice::outputChecks; ++i) screen.print("y");
+    terminal.now += FramePacer::frameIntervalMs;
+    for (int i = 0; i < FramePacer::outputChecks; ++i) screen.print("y");
     EXPECT_EQ(terminal.writes.size(), before + 1);
 }
 
@@ -171,8 +172,8 @@ TEST_F(TerminalDeviceTest, AScreenBeingDrawnWholeIsShownOnlyWhenItIsDone) {
         const ScreenDrawing drawing(screen);
         screen.clear();
         for (int i = 0; i < 10; ++i) {
-            terminal.now += TerminalDevice::frameIntervalMs;
-            for (int j = 0; j < 2 * TerminalDevice::outputChecks; ++j) screen.print("z");
+            terminal.now += FramePacer::frameIntervalMs;
+            for (int j = 0; j < 2 * FramePacer::outputChecks; ++j) screen.print("z");
         }
         EXPECT_EQ(terminal.writes.size(), before) << "a frame of a half-drawn screen";
         screen.locate(25, 1);
