@@ -10,8 +10,6 @@ namespace orvantix {
 
 namespace {
 
-unsigned char upperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
 bool sameAsciiLetterBlind(char a, char b) {
     return upperAscii(static_cast<unsigned char>(a)) == upperAscii(static_cast<unsigned char>(b));
 }

@@ -7,8 +7,6 @@ namespace orvantix {
 
 namespace {
 
-unsigned char upperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
 // Eight bytes of the name from offset on, letters folded, as one number that
 // compares as the bytes do; past the end the bytes are 0, which no name holds,
 // so a name sorts before its longer continuations.

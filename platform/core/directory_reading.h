@@ -13,6 +13,12 @@
 
 namespace orvantix {
 
+// A letter a to z as its capital, any other byte as it is: how names are
+// compared, in the sorted order as in the search's matching.
+constexpr unsigned char upperAscii(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
 // Lookups that an entry leaves for the search, since a directory's stamp would
 // not show a change in their answers.
 namespace entryLookups {
