@@ -103,8 +103,7 @@ std::string helpText() {
 // Writes text to standard output; a failed write (a closed pipe, a full disk)
 // is reported on standard error and gives the usage error status.
 int printText(std::string_view text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (std::fflush(stdout) == 0 && written) return 0;
+    if (orvantix::writeToStream(stdout, text)) return 0;
     std::fprintf(stderr, "orvantix: cannot write to standard output: %s\n", std::strerror(errno));
     return usageError;
 }

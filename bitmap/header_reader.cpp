@@ -11,8 +11,6 @@ constexpr std::uint8_t letterM = 77;
 constexpr std::uint8_t infoHeaderSize = 40;
 constexpr std::uint8_t colourPlanes = 1;
 constexpr std::uint8_t acceptedBitCount = 24;
-constexpr std::uint16_t widestPicture = 176;
-constexpr std::uint16_t tallestPicture = 132;
 
 // Reads count bytes into the one byte variable and returns the last of them, as
 // the header readers do: a file that cannot be read leaves the byte unchanged.
@@ -20,10 +18,6 @@ template <typename ReadOne>
 std::uint8_t readBytes(ReadOne&& readOne, std::uint8_t& byte, int count) {
     for (int i = 0; i < count; ++i) readOne(byte);
     return byte;
-}
-
-bool sizeAllowed(std::uint16_t width, std::uint16_t height) {
-    return width != 0 && width <= widestPicture && height != 0 && height <= tallestPicture;
 }
 
 // One walk over the header fields in file order, stopping at the first test
@@ -53,7 +47,7 @@ HeaderCheck walkHeader(ReadOne&& readOne, bool chosen) {
     info.width += 256 * readBytes(readOne, byte, 1);
     info.height = readBytes(readOne, byte, 3);
     info.height += 256 * readBytes(readOne, byte, 1);
-    if (chosen && !sizeAllowed(info.width, info.height)) return refuse(Refusal::size);
+    if (chosen && !pictureSizeAllowed(info.width, info.height)) return refuse(Refusal::size);
     if (readBytes(readOne, byte, 3) != colourPlanes) return refuse(Refusal::format);
     check.bitCount = readBytes(readOne, byte, 2);
     if (chosen && check.bitCount != acceptedBitCount) return refuse(Refusal::bitCount);

@@ -83,11 +83,6 @@ std::string pictureName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool writeToStream(std::FILE* out, std::string_view bytes) {
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fflush(out) == 0 && written;
-}
-
 // As the result screen says it: the reason, then what became of an older table.
 std::string notWrittenText(const DataFileResult& result, const std::string& destination) {
     return "not written: " + std::string(failureText(result.failure)) + "; " +
@@ -181,21 +176,8 @@ std::optional<TableReading> readTableFile(const std::string& table, std::FILE* p
         return std::nullopt;
     }
     TableReading reading = readTable(file.bytes);
-    const std::string shown = printableText(table);
-    for (const TableProblem& problem : reading.problems)
-        std::fprintf(problems, "%s:%zu: %s\n", shown.c_str(), problem.line,
-                     printableText(problem.what).c_str());
-    if (reading.problemCount > reading.problems.size())
-        std::fprintf(problems, "%s: %zu more problems not listed\n", shown.c_str(),
-                     reading.problemCount - reading.problems.size());
+    std::fputs(tableProblemLines(reading, table).c_str(), problems);
     return reading;
-}
-
-std::string tableSummary(const TableReading& reading) {
-    return "format " + std::to_string(menuEntryOf(*reading.format)) + " (" +
-           std::string(factsOf(*reading.format).name) + "), " + std::to_string(reading.width) +
-           " x " + std::to_string(reading.height) + ", " + std::to_string(reading.byteCount) +
-           " bytes";
 }
 
 // The picture's name beside the table: its ".txt" ending becomes ".bmp", so
@@ -208,6 +190,11 @@ std::string decodedName(const std::string& table) {
 }
 
 }  // namespace
+
+bool writeToStream(std::FILE* out, std::string_view bytes) {
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fflush(out) == 0 && written;
+}
 
 int runConvert(const Command& command, const LocalTimeSource& clock, std::FILE* out,
                std::FILE* err) {
@@ -240,12 +227,7 @@ int runCheck(const Command& command, std::FILE* out, std::FILE* err) {
         const std::optional<TableReading> reading = readTableFile(table, out, err);
         if (!reading || !reading->whole()) status = 1;
         if (!reading || !command.verbose) continue;
-        const std::string shown = printableText(table);
-        if (reading->whole())
-            std::fprintf(out, "%s: whole, %s\n", shown.c_str(), tableSummary(*reading).c_str());
-        else
-            std::fprintf(out, "%s: %zu %s\n", shown.c_str(), reading->problemCount,
-                         reading->problemCount == 1 ? "problem" : "problems");
+        std::fputs(tableVerdictLine(*reading, table).c_str(), out);
     }
     std::fflush(out);
     return status;

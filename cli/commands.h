@@ -4,6 +4,7 @@
 // Reports and tables go to out, messages ("orvantix: NAME: what") to err.
 
 #include <cstdio>
+#include <string_view>
 
 #include "cli/command_line.h"
 #include "platform/core/clock.h"
@@ -22,5 +23,10 @@ int runCheck(const Command& command, std::FILE* out, std::FILE* err);
 
 // Turns each whole table into a 24-bit bitmap of the colours a display shows.
 int runDecode(const Command& command, std::FILE* out, std::FILE* err);
+
+// Writes bytes to out and flushes it, flushing even when the write fell short;
+// true only when every byte went and the flush succeeded, so a closed pipe or
+// a full disk is seen here. errno is left as the failing call set it.
+bool writeToStream(std::FILE* out, std::string_view bytes);
 
 }  // namespace orvantix

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "bitmap/bitmap_info.h"
 #include "bitmap/pixel_reader.h"
 #if ORVANTIX_PICTURE_DECODER
 #include "pictures/stb_image_unit.h"
@@ -12,8 +13,6 @@ namespace orvantix {
 namespace {
 
 #if ORVANTIX_PICTURE_DECODER
-constexpr int widestPicture = 176;
-constexpr int tallestPicture = 132;
 constexpr int channels = 4;  // red, green, blue, alpha
 
 // A channel laid over black by its alpha, rounded to the nearest value.
@@ -53,13 +52,12 @@ PictureDecoding decodePicture(std::string_view bytes) {
         return refuse(Refusal::format, stbi_failure_reason());
     // A bitmap stored top row first gives its height as a negative number here.
     if (height < 0 && height > -tallestPicture - 1) height = -height;
-    if (width < 1 || width > widestPicture || height < 1 || height > tallestPicture)
-        return refuse(Refusal::size, "");
+    if (!pictureSizeAllowed(width, height)) return refuse(Refusal::size, "");
     unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &stored, channels);
     if (pixels == nullptr) return refuse(Refusal::format, stbi_failure_reason());
     // The header and the picture may disagree (a GIF frame, a broken file):
     // the picture decoded is the one that counts.
-    if (width < 1 || width > widestPicture || height < 1 || height > tallestPicture) {
+    if (!pictureSizeAllowed(width, height)) {
         stbi_image_free(pixels);
         return refuse(Refusal::size, "");
     }

@@ -1,32 +1,47 @@
 #pragma once
-// The fixed texts and rules of a table's frame, as the reader checks them;
-// what varies by format is the writers' format table.
+// The fixed texts and rules of a table's frame, as the reader checks them:
+// the writer's own texts (writers/data_file_writer.h), and what follows from
+// them; what varies by format is the writers' format table.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/core/text_output_file.h"
 #include "writers/data_file_writer.h"
 
 namespace orvantix {
 
 namespace tableLayout {
 
-constexpr std::string_view ruleLine =
-    "'#################################################################################";
-constexpr std::string_view nameWord = "bildname:";
+constexpr std::string_view ruleLine = tableText::ruleLine;
+constexpr std::string_view nameWord = tableText::nameWord;
+constexpr std::string_view dataWord = tableText::dataWord;
+constexpr std::string_view separator = tableText::entrySeparator;
+constexpr std::string_view labelComment = tableText::labelComment;
+// The comment of a label line without the blanks before it.
+constexpr std::string_view labelCommentWord =
+    labelComment.substr(labelComment.find_first_not_of(' '));
+constexpr std::string_view endLine = tableText::endLine;
+constexpr std::size_t labelFieldWidth = tableText::labelFieldWidth;
+constexpr std::size_t stampLength = labelStampLength;
+constexpr std::size_t entriesPerLine = tableText::entriesPerLine;
+
+// Whether text is the name line up to the picture's name as the writer makes
+// it: the name word, blanks up to the next print zone (never none, as a name
+// word filling a zone gets a whole zone of them), then the comment word.
+constexpr bool isNameLineStart(std::string_view text) {
+    constexpr auto zone = static_cast<std::size_t>(TextOutputFile::zoneWidth);
+    const std::size_t blanks = zone - tableText::nameWord.size() % zone;
+    return text.size() ==
+               tableText::nameWord.size() + blanks + tableText::originalNameWord.size() &&
+           text.starts_with(tableText::nameWord) && text.ends_with(tableText::originalNameWord) &&
+           text.substr(tableText::nameWord.size(), blanks).find_first_not_of(' ') ==
+               std::string_view::npos;
+}
 constexpr std::string_view nameLineStart = "bildname:     'originalname: ";
-constexpr std::string_view dataWord = "data ";
-constexpr std::string_view separator = ", ";
-constexpr std::string_view labelComment = "           'Longdatareadhelper";
-constexpr std::string_view labelCommentWord = "'Longdatareadhelper";
-constexpr std::string_view endLine = "'End of Bitmap";
-constexpr std::size_t labelFieldWidth = 20;
-constexpr std::size_t stampLength = 14;
-constexpr std::size_t entriesPerLine = 8;
-constexpr unsigned widestPicture = 176;
-constexpr unsigned tallestPicture = 132;
+static_assert(isNameLineStart(nameLineStart));
 
 }  // namespace tableLayout
 

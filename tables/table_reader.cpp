@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/core/text_rules.h"
 #include "tables/table_layout.h"
 
 namespace orvantix {
@@ -368,20 +369,16 @@ private:
             report(here(), "the dimensions " + sizeText(size->width, size->height) +
                                " differ from the resolution line's " +
                                sizeText(resolution_->width, resolution_->height));
-        if (size->width < 1 || size->width > tableLayout::widestPicture || size->height < 1 ||
-            size->height > tableLayout::tallestPicture)
+        if (!pictureSizeAllowed(size->width, size->height))
             report(here(), "the size " + sizeText(size->width, size->height) +
-                               " is outside 1 x 1 to " +
-                               sizeText(tableLayout::widestPicture, tableLayout::tallestPicture));
+                               " is outside 1 x 1 to " + sizeText(widestPicture, tallestPicture));
     }
 
     // The size the pixels are counted against: the dimensions line's, or the
     // resolution line's when that is all there is; none when out of range.
     void settleSize() {
         const std::optional<Size> size = dimensions_ ? dimensions_ : resolution_;
-        if (!size || size->width < 1 || size->width > tableLayout::widestPicture ||
-            size->height < 1 || size->height > tableLayout::tallestPicture)
-            return;
+        if (!size || !pictureSizeAllowed(size->width, size->height)) return;
         reading_.width = static_cast<std::uint16_t>(size->width);
         reading_.height = static_cast<std::uint16_t>(size->height);
         pixelsExpected_ = size->width * size->height;
@@ -743,6 +740,29 @@ TableReading readTable(std::string_view text) {
         return reading;
     }
     return TableReader(text).read();
+}
+
+std::string tableProblemLines(const TableReading& reading, std::string_view name) {
+    const std::string shown = printableText(name);
+    std::string lines;
+    for (const TableProblem& problem : reading.problems)
+        lines +=
+            shown + ":" + std::to_string(problem.line) + ": " + printableText(problem.what) + "\n";
+    if (reading.problemCount > reading.problems.size())
+        lines += shown + ": " + std::to_string(reading.problemCount - reading.problems.size()) +
+                 " more problems not listed\n";
+    return lines;
+}
+
+std::string tableVerdictLine(const TableReading& reading, std::string_view name) {
+    const std::string shown = printableText(name);
+    if (reading.whole())
+        return shown + ": whole, format " + std::to_string(menuEntryOf(*reading.format)) + " (" +
+               std::string(factsOf(*reading.format).name) + "), " + std::to_string(reading.width) +
+               " x " + std::to_string(reading.height) + ", " + std::to_string(reading.byteCount) +
+               " bytes\n";
+    return shown + ": " + std::to_string(reading.problemCount) +
+           (reading.problemCount == 1 ? " problem\n" : " problems\n");
 }
 
 }  // namespace orvantix

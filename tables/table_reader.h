@@ -51,4 +51,16 @@ struct TableReading {
 // text is, the reading says what is wrong with it, line by line.
 TableReading readTable(std::string_view text);
 
+// The problems of a reading as the check report lists them under the table's
+// name: "NAME:LINE: what" for each one kept, then "NAME: N more problems not
+// listed" when more were counted than kept; empty for a whole table. The name
+// and the problems are made printable, so no control byte of a file name or a
+// table reaches the terminal or the page.
+std::string tableProblemLines(const TableReading& reading, std::string_view name);
+
+// The last line of the check report: "NAME: whole, format N (name), W x H, B
+// bytes" for a whole table, else "NAME: N problem(s)" counting all of them,
+// the unlisted ones too. The name is made printable as above.
+std::string tableVerdictLine(const TableReading& reading, std::string_view name);
+
 }  // namespace orvantix

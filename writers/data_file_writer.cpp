@@ -6,9 +6,6 @@ namespace orvantix {
 
 namespace {
 
-constexpr std::string_view ruleLine =
-    "'#################################################################################";
-constexpr std::string_view labelComment = "           'Longdatareadhelper";
 constexpr std::uint8_t itemsAtOpen = 10;  // above 8: the first entry opens a new line
 
 // The name as the comment of the name line holds it: a comment runs to the end
@@ -82,11 +79,11 @@ void DataFileWriter::startAfresh(OutputFormat format, const LocalTimeSource& clo
 
 // The header up to the dimensions; the first entry ends their line.
 void DataFileWriter::writeHeader(const std::string& sourceName, const BitmapInfo& info) {
-    out.print(ruleLine);
+    out.print(tableText::ruleLine);
     out.newLine();
-    out.print("bildname:");
+    out.print(tableText::nameWord);
     out.padToZone();
-    out.print("'originalname: ");
+    out.print(tableText::originalNameWord);
     out.print(commentSafeName(sourceName));
     out.newLine();
     out.print(facts->resolutionText);
@@ -99,9 +96,9 @@ void DataFileWriter::writeHeader(const std::string& sourceName, const BitmapInfo
         out.newLine();
     }
     out.newLine();
-    out.print("data ");
+    out.print(tableText::dataWord);
     out.writeUnsigned(info.width, 16);
-    out.print(", ");
+    out.print(tableText::entrySeparator);
     out.writeUnsigned(info.height, 16);
 }
 
@@ -117,7 +114,7 @@ void DataFileWriter::beginEntry() {
     bytesWritten += facts->bytesPerEntry;
     ++itemsOnLine;
     if (itemsOnLine < itemsPerLine) {
-        out.print(", ");
+        out.print(tableText::entrySeparator);
         return;
     }
     if (pixelsSinceLabel >= facts->labelDistance) {
@@ -128,10 +125,10 @@ void DataFileWriter::beginEntry() {
         pixelsSinceLabel = 0;
         out.newLine();
         out.print(label.text());
-        out.print(labelComment);
+        out.print(tableText::labelComment);
     }
     out.newLine();
-    out.print("data ");
+    out.print(tableText::dataWord);
     itemsOnLine = 0;
 }
 
@@ -139,9 +136,9 @@ DataFileResult DataFileWriter::close() {
     if (facts == nullptr) return DataFileResult{bytesWritten, OutputFailure::notCreated};
     if (runStarted) writeTriple(*this);
     out.newLine();
-    out.print("'End of Bitmap");
+    out.print(tableText::endLine);
     out.newLine();
-    out.print(ruleLine);
+    out.print(tableText::ruleLine);
     out.newLine();
     if (out.close())
         return DataFileResult{bytesWritten, OutputFailure::none, out.destinationExisted()};

@@ -2,6 +2,7 @@
 // The one output file of a conversion: header, dimensions, data lines eight
 // entries long with label lines in long tables, trailer, and the byte count.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,27 @@ inline constexpr OutputFormat allFormats[] = {OutputFormat::words, OutputFormat:
                                               OutputFormat::runTriples};
 
 constexpr std::uint16_t labelThreshold = 3072;
+
+// The fixed texts and widths of a table's frame, the same for every format:
+// the writer writes them and the table reader checks them, so both take them
+// from here.
+namespace tableText {
+constexpr std::string_view ruleLine =
+    "'#################################################################################";
+// The name line: the word, blanks to the next print zone, then the comment
+// holding the picture's name.
+constexpr std::string_view nameWord = "bildname:";
+constexpr std::string_view originalNameWord = "'originalname: ";
+// Each data line starts with the word; its entries are set apart by the separator.
+constexpr std::string_view dataWord = "data ";
+constexpr std::string_view entrySeparator = ", ";
+constexpr std::uint8_t entriesPerLine = 8;
+// A label line: the label field (stamp, counter and ":", NUL-filled to its
+// width), then the comment.
+constexpr std::size_t labelFieldWidth = 20;
+constexpr std::string_view labelComment = "           'Longdatareadhelper";
+constexpr std::string_view endLine = "'End of Bitmap";
+}  // namespace tableText
 
 // What varies by format, in one place.
 struct FormatFacts {
@@ -132,6 +154,7 @@ public:
             if (char* at = out.reserve(longest + 2)) {
                 ++itemsOnLine;
                 bytesWritten += facts->bytesPerEntry;
+                static_assert(tableText::entrySeparator == ", ");
                 at[0] = ',';
                 at[1] = ' ';
                 out.commit(put(at + 2));
@@ -144,13 +167,13 @@ public:
         out.print(std::string_view(text, static_cast<std::size_t>(end - text)));
     }
 
-    static constexpr std::uint8_t itemsPerLine = 8;
+    static constexpr std::uint8_t itemsPerLine = tableText::entriesPerLine;
 
     // State the entry writers share.
     TextOutputFile out;
     const FormatFacts* facts = nullptr;  // of the format; none before the first open
-    FixedField stamp{20};
-    FixedField label{20};
+    FixedField stamp{tableText::labelFieldWidth};
+    FixedField label{tableText::labelFieldWidth};
     std::uint8_t itemsOnLine = 10;
     std::uint16_t pixelsSinceLabel = 0;
     std::uint16_t labelCounter = 0;
@@ -165,7 +188,8 @@ private:
     void writeHeader(const std::string& sourceName, const BitmapInfo& info);
 };
 
-// "MMDDYYYYhhmmss" of the given moment.
+// "MMDDYYYYhhmmss" of the given moment, always labelStampLength characters.
 std::string labelStamp(const LocalTime& t);
+constexpr std::size_t labelStampLength = 14;
 
 }  // namespace orvantix

@@ -97,30 +97,14 @@ PageResult convertPicture(std::string_view picture, std::string_view name, int f
 
 PageResult checkTable(std::string_view table, std::string_view name) {
     PageResult result;
-    const std::string shown = printableText(name);
     if (table.size() > largestTableText) {
         result.message = "larger than any table (" + std::to_string(table.size()) + " bytes)";
-        result.text = shown + ": " + result.message + "\n";
+        result.text = printableText(name) + ": " + result.message + "\n";
         return result;
     }
     const TableReading reading = readTable(table);
-    for (const TableProblem& problem : reading.problems)
-        result.text +=
-            shown + ":" + std::to_string(problem.line) + ": " + printableText(problem.what) + "\n";
-    if (reading.problemCount > reading.problems.size())
-        result.text += shown + ": " +
-                       std::to_string(reading.problemCount - reading.problems.size()) +
-                       " more problems not listed\n";
-    if (reading.whole()) {
-        result.outcome = Outcome::done;
-        result.text += shown + ": whole, format " + std::to_string(menuEntryOf(*reading.format)) +
-                       " (" + std::string(factsOf(*reading.format).name) + "), " +
-                       std::to_string(reading.width) + " x " + std::to_string(reading.height) +
-                       ", " + std::to_string(reading.byteCount) + " bytes\n";
-    } else {
-        result.text += shown + ": " + std::to_string(reading.problemCount) +
-                       (reading.problemCount == 1 ? " problem\n" : " problems\n");
-    }
+    result.text = tableProblemLines(reading, name) + tableVerdictLine(reading, name);
+    if (reading.whole()) result.outcome = Outcome::done;
     if (reading.format) result.format = menuEntryOf(*reading.format);
     result.width = reading.width;
     result.height = reading.height;
