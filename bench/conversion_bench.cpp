@@ -36,11 +36,12 @@ bool writePicture(benchmark::State& state, PictureKind kind) {
 }
 
 // Both make the same file; the program's must be the limit's byte for byte.
-bool sameTables(benchmark::State& state, int format) {
-    const std::string table = test::readFile(dataFileName(format));
-    const std::uint32_t limitSize =
-        static_cast<std::uint32_t>(convertAtTheLimit(pictureName, format, fixtureStamp()));
+// The limit's file, of limitSize bytes, is the one in place; the program
+// writes its own over it once more.
+bool sameTables(benchmark::State& state, int format, std::size_t limitSize) {
     const std::string limitTable = test::readFile(dataFileName(format));
+    (void)convertCore(format);
+    const std::string table = test::readFile(dataFileName(format));
     return failUnless(state, limitSize != 0 && !table.empty() && table == limitTable,
                       "the data file differs from the limit program's");
 }
@@ -51,18 +52,19 @@ void coreBesideLimit(benchmark::State& state, Setting setting) {
     std::vector<double> core;
     std::vector<double> limit;
     std::uint32_t count = 0;
+    std::size_t limitSize = 0;
     for (auto _ : state) {
         std::int64_t start = monotonicNs();
         count = convertCore(setting.format);
         core.push_back(millisecondsSince(start));
         start = monotonicNs();
-        benchmark::DoNotOptimize(convertAtTheLimit(pictureName, setting.format, fixtureStamp()));
+        limitSize = convertAtTheLimit(pictureName, setting.format, fixtureStamp());
+        benchmark::DoNotOptimize(limitSize);
         limit.push_back(millisecondsSince(start));
         state.SetIterationTime(core.back() / 1000.0);
     }
-    (void)convertCore(setting.format);
     if (!failUnless(state, count != 0, "the data file was not written") ||
-        !sameTables(state, setting.format))
+        !sameTables(state, setting.format, limitSize))
         return;
     reportPaired(state, core, limit);
     state.counters["file_bytes"] = static_cast<double>(sizeOnDisk(dataFileName(setting.format)));

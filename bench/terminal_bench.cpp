@@ -9,16 +9,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench_support.h"
+#include "conversion_steps.h"
 #include "platform/core/console_codes.h"
 #include "pty_harness.h"
+#include "support/row_text.h"
 #include "support/temp_directory.h"
 
 namespace orvantix::bench {
@@ -71,7 +73,7 @@ bool screenShows(const test::PtyProgram& program, std::string_view text) {
 // descriptors (the wake-up pipe and the terminal). Waiting for room in the
 // terminal's output polls one descriptor and does not count.
 bool waitingForKey(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    std::istringstream file(test::readProcessFile("/proc/" + std::to_string(pid) + "/syscall"));
     long number = -1;
     std::string descriptors;
     std::string count;
@@ -111,7 +113,7 @@ std::optional<Clock::time_point> finishedFrame(test::PtyProgram& program, std::s
 
 // The largest resident size the program has had so far, in KiB; 0 when unknown.
 long peakResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::istringstream status(test::readProcessFile("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(status, line))
         if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
@@ -212,8 +214,7 @@ void keyToFrame(benchmark::State& state, KeySetting setting) {
 // The path row of a directory too large for the list ends with a note of how
 // many entries it shows, "  [first 65535 of N]"; the path stands before it.
 bool pathRowEndsWith(const test::PtyProgram& program, std::string_view ending) {
-    std::string row = program.rowText(3);
-    row.erase(row.find_last_not_of(' ') + 1);
+    std::string row = test::trimmedRight(program.rowText(3));
     const std::size_t note = row.rfind("  [first ");
     if (note != std::string::npos && row.ends_with(']')) row.erase(note);
     return row.ends_with(ending);
@@ -315,8 +316,7 @@ void heldKeys(benchmark::State& state) {
 void conversionTraffic(benchmark::State& state) {
     const auto format = static_cast<char>('0' + state.range(0));
     const auto scratch = enterScratch(Storage::disk);
-    if (!failUnless(state,
-                    test::writeFile("picture.bmp", pictureBytes(largestWidth, largestHeight)),
+    if (!failUnless(state, test::writeFile(pictureName, pictureBytes(largestWidth, largestHeight)),
                     "cannot write the picture"))
         return;
     test::PtyProgram program(test::optionsIn(scratch->path()));
@@ -340,7 +340,7 @@ void conversionTraffic(benchmark::State& state) {
             return program.rowText(18).find(bytesWritten) != std::string::npos;
         });
         if (!failUnless(state, doneAt.has_value(),
-                        "no result screen; row 16 is '" + program.rowText(16) + "'"))
+                        "no result screen; row 18 is '" + program.rowText(18) + "'"))
             break;
         const std::string_view sentToTerminal = std::string_view(program.output()).substr(before);
         byteSamples.push_back(static_cast<double>(sentToTerminal.size()));

@@ -141,25 +141,9 @@ TEST(PixelReader, AnOffsetFarBeyondTheEndStopsAtTheEnd) {
     EXPECT_TRUE(read.ranShort);
 }
 
-#ifndef _WIN32
-// The header and the pixels of layout, the pixels placed at offset in a file
-// that holds nothing (a hole) between the two.
-bool writeSparseBitmap(const std::string& path, BitmapLayout layout, std::uint64_t offset) {
-    layout.declaredOffset = static_cast<std::uint32_t>(offset);
-    const std::string bytes = test::buildBitmap(layout);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    const bool written =
-        ::pwrite(fd, bytes.data(), 54, 0) == 54 &&
-        ::pwrite(fd, bytes.data() + 54, bytes.size() - 54, static_cast<off_t>(offset)) ==
-            static_cast<ssize_t>(bytes.size() - 54);
-    return ::close(fd) == 0 && written;
-}
-
 // Offsets into the gigabytes of a sparse file: the reader stands at the offset
 // and the pixels there are found. (Going through the hole byte by byte took
 // about 24 seconds for the last; the terminal test catches that.)
-#endif
 
 TEST(PixelReader, PixelsBehindAHugeGapAreReachedAtOnce) {
 #ifdef _WIN32
@@ -170,7 +154,7 @@ TEST(PixelReader, PixelsBehindAHugeGapAreReachedAtOnce) {
          {std::uint64_t{1} << 20, std::uint64_t{0xC0000000}, std::uint64_t{0xFFFFFF00}}) {
         SCOPED_TRACE("pixels at " + std::to_string(offset));
         const test::TemporaryDirectory dir;
-        ASSERT_TRUE(writeSparseBitmap("pic.bmp", layoutOf(4, 3, pixels), offset));
+        ASSERT_TRUE(test::writeSparseBitmap("pic.bmp", layoutOf(4, 3, pixels), offset));
         ByteReader reader;
         ASSERT_TRUE(reader.open("pic.bmp"));
         const HeaderCheck check = checkHeader(reader);
@@ -193,8 +177,8 @@ TEST(PixelReader, AGapPastTheEndOfALargeFileIsTheEndAtOnce) {
     GTEST_SKIP() << "POSIX only: sparse files of gigabytes (pwrite, truncate)";
 #else
     const test::TemporaryDirectory dir;
-    ASSERT_TRUE(writeSparseBitmap("pic.bmp", layoutOf(2, 2, test::randomPixels(12, 4)),
-                                  std::uint64_t{0x80000000}));
+    ASSERT_TRUE(test::writeSparseBitmap("pic.bmp", layoutOf(2, 2, test::randomPixels(12, 4)),
+                                        std::uint64_t{0x80000000}));
     ASSERT_EQ(::truncate("pic.bmp", 0x7FFFFFF0), 0);  // the pixels cut off, the hole kept
     BitmapLayout header = layoutOf(2, 2, {});
     header.declaredOffset = 0xFFFFFFF0;

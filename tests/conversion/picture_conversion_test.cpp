@@ -29,8 +29,8 @@ Interactive convertInteractively(const std::string& bytes, OutputFormat format) 
     EXPECT_TRUE(test::writeFile("p.bmp", bytes));
     test::ProgramFixture f;
     f.recordFrames();
-    f.type({keys::down, keys::down, keys::enter,
-            static_cast<KeyCode>('0' + entry)});  // past . and ..
+    f.type(
+        {keys::down, keys::down, keys::enter, static_cast<KeyCode>('0' + entry)});  // past . and ..
     EXPECT_EQ(f.runProgram(), 0);
     return Interactive{test::readFile("p.bmp" + std::string(destinationEnding(format))),
                        f.firstFrameWith(20, "The picture data ended early") != nullptr};
@@ -43,7 +43,7 @@ TEST(PictureConversion, WritesTheBytesOfTheInteractiveConversion) {
         std::string bytes;
         bool ranShort;
     } cases[] = {
-        {"2 x 1", test::buildBitmap24(2, 1, {{255, 0, 0}, {255, 255, 255}}), false},
+        {"2 x 1", test::logoBitmap(), false},
         {"9 x 5 noise", test::buildBitmap24(9, 5, test::randomPixels(1, 45)), false},
         {"176 x 132 of 4 colours", large, false},
         {"cut inside its pixels",
@@ -125,8 +125,8 @@ TEST(PictureConversion, RefusesWithTheInteractiveTextsAndReadsOtherFormatsOnlyWh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TableInMemory table =
-            convertPicture(c.bytes, OutputFormat::words, "p.png", test::fixtureTime(), c.anyPicture);
+        const TableInMemory table = convertPicture(c.bytes, OutputFormat::words, "p.png",
+                                                   test::fixtureTime(), c.anyPicture);
         EXPECT_EQ(refusalText(table.verdict), c.refusal);
         if (!c.refusal.empty()) {
             EXPECT_TRUE(table.text.empty());

@@ -4,9 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -242,10 +240,7 @@ TEST(DecodePicture, PaletteIndicesBeyondThePaletteReadAsBlack) {
 }
 
 std::string corpusFile(const std::string& name) {
-    std::ifstream in(std::string(ORVANTIX_CORPUS_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return test::readFile(std::string(ORVANTIX_CORPUS_DIR) + "/" + name);
 }
 
 // The suite draws one picture in many encodings; those of one palette or one

@@ -1,5 +1,10 @@
 #include "support/bitmap_builder.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <cstdlib>
 #include <random>
 
@@ -142,5 +147,23 @@ std::vector<PixelWord> wordsOf(const std::vector<Rgb>& pixels) {
             static_cast<PixelWord>((p.red >> 3) << 11 | (p.green >> 2) << 5 | p.blue >> 3));
     return words;
 }
+
+#ifndef _WIN32
+bool writeSparseBitmap(const std::string& path, BitmapLayout layout, std::uint64_t offset,
+                       std::uint64_t cutAt) {
+    layout.declaredOffset = static_cast<std::uint32_t>(offset);
+    const std::string bytes = buildBitmap(layout);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    bool written = ::pwrite(fd, bytes.data(), 54, 0) == 54;
+    if (cutAt != 0)
+        written = written && ::ftruncate(fd, static_cast<off_t>(cutAt)) == 0;
+    else
+        written = written &&
+                  ::pwrite(fd, bytes.data() + 54, bytes.size() - 54, static_cast<off_t>(offset)) ==
+                      static_cast<ssize_t>(bytes.size() - 54);
+    return ::close(fd) == 0 && written;
+}
+#endif
 
 }  // namespace orvantix::test

@@ -65,4 +65,13 @@ std::vector<Rgb> randomPixels(std::uint32_t seed, std::size_t count, std::size_t
 // Each pixel as an RGB565 word (red 5, green 6, blue 5 bits, low bits dropped).
 std::vector<PixelWord> wordsOf(const std::vector<Rgb>& pixels);
 
+#ifndef _WIN32
+// Writes the file of layout to path with its pixels placed at offset (also
+// the declared one) and nothing (a hole) between the 54 header bytes and
+// them; cutAt, when set, cuts the file there instead of writing the pixels
+// (the hole kept). False when that fails. POSIX only (pwrite, ftruncate).
+bool writeSparseBitmap(const std::string& path, BitmapLayout layout, std::uint64_t offset,
+                       std::uint64_t cutAt = 0);
+#endif
+
 }  // namespace orvantix::test

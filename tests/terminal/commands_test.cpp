@@ -34,10 +34,6 @@ PlainRun run(const TemporaryDirectory& dir, const std::vector<std::string>& argu
     return runWithoutTerminal(dir.path(), StandardInput::nullDevice, arguments, environment);
 }
 
-std::string inDir(const TemporaryDirectory& dir, const std::string& name) {
-    return dir.path() + "/" + name;
-}
-
 // A picture large enough for label lines in every format.
 std::string largePicture() { return buildBitmap24(176, 132, randomPixels(11, 176 * 132, 5)); }
 
@@ -58,10 +54,10 @@ TEST(ConvertCommand, WritesEachTableBesideItsPictureWithTheInteractiveBytes) {
         EXPECT_EQ(result.standardError, "");
         EXPECT_EQ(result.standardOutput, "");
         const std::string ending(destinationEnding(format));
-        EXPECT_EQ(readFile(inDir(dir, "logo.bmp" + ending)),
+        EXPECT_EQ(readFile(joinPath(dir.path(), "logo.bmp" + ending)),
                   convertPicture(logo, format, "logo.bmp", aMoment, false).text);
         // The table names the picture as the browser lists it, without its folder.
-        EXPECT_EQ(readFile(inDir(dir, "more/My Pic.BMP" + ending)),
+        EXPECT_EQ(readFile(joinPath(dir.path(), "more/My Pic.BMP" + ending)),
                   convertPicture(large, format, "My Pic.BMP", aMoment, false).text);
     }
     // Only the tables were added, and no temporary file is left.
@@ -241,8 +237,8 @@ TEST(DecodeCommand, GivesABitmapOfTheShownColoursThatConvertsBackToTheSameTable)
     EXPECT_EQ(toStream.standardOutput, bitmap);
 
     // Converting the decoded picture under the table's name gives the table again.
-    ASSERT_TRUE(writeFile("again/p.bmp", bitmap) ||
-                (makeDirectory("again"), writeFile("again/p.bmp", bitmap)));
+    makeDirectory("again");
+    ASSERT_TRUE(writeFile("again/p.bmp", bitmap));
     ASSERT_EQ(run(dir, {"convert", "-f", "rle", "--stamp", aStamp, "again/p.bmp"}).status.code(),
               0);
     EXPECT_EQ(readFile("again/p.bmp_RLE.txt"), readFile("p.bmp_RLE.txt"));

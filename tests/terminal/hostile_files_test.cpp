@@ -4,10 +4,7 @@
 // the program answers at once, says what happened, and never writes anywhere
 // but the table it was asked for.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -23,37 +20,18 @@ namespace {
 
 // ---- Lying pixel offsets -----------------------------------------------------------
 
-// A picture whose header puts its pixels at offset, with a hole before them;
-// cutAt, when set, cuts the file there (the pixels gone, the hole kept).
-bool writeSparsePicture(const std::string& path, int width, int height,
-                        const std::vector<Rgb>& pixels, std::uint64_t offset,
-                        std::uint64_t cutAt = 0) {
-    BitmapLayout layout;
-    layout.width = width;
-    layout.height = height;
-    layout.pixels = pixels;
-    layout.declaredOffset = static_cast<std::uint32_t>(offset);
-    const std::string bytes = buildBitmap(layout);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    bool written = ::pwrite(fd, bytes.data(), 54, 0) == 54;
-    if (cutAt != 0)
-        written = written && ::ftruncate(fd, static_cast<off_t>(cutAt)) == 0;
-    else
-        written = written &&
-                  ::pwrite(fd, bytes.data() + 54, bytes.size() - 54, static_cast<off_t>(offset)) ==
-                      static_cast<ssize_t>(bytes.size() - 54);
-    return ::close(fd) == 0 && written;
-}
-
 // Reading through the hole took 24 seconds for the first picture: the program
 // now reaches the result within the harness's usual wait.
 TEST(HostilePictures, APixelOffsetGigabytesIntoASparseFileIsReachedAtOnce) {
     TemporaryDirectory directory;
     const std::string d = directory.path() + "/";
     const std::vector<Rgb> pixels = randomPixels(3, 4 * 3);
-    ASSERT_TRUE(writeSparsePicture(d + "far.bmp", 4, 3, pixels, 0xFFFFFF00));
-    ASSERT_TRUE(writeSparsePicture(d + "gone.bmp", 4, 3, pixels, 0xFFFFFF00, 0xC0000000));
+    BitmapLayout picture;
+    picture.width = 4;
+    picture.height = 3;
+    picture.pixels = pixels;
+    ASSERT_TRUE(writeSparseBitmap(d + "far.bmp", picture, 0xFFFFFF00));
+    ASSERT_TRUE(writeSparseBitmap(d + "gone.bmp", picture, 0xFFFFFF00, 0xC0000000));
 
     PtyProgram program(optionsIn(directory.path()));
     ASSERT_EQ(waitForStart(program), "");
@@ -160,6 +138,7 @@ TEST(HostileDisks, EveryFailureIsNamedAndKeepsTheOldTable) {
             const std::size_t sync = calls.find("\nfsync ");
             const std::size_t rename = calls.find("\nrename ");
             EXPECT_NE(sync, std::string::npos) << calls;
+            EXPECT_NE(rename, std::string::npos) << calls;
             EXPECT_LT(sync, rename) << calls;
         } else {
             EXPECT_EQ(trimmed(run.resultRows[15]), "!!! Not written: " + c.failure + " !!!");
