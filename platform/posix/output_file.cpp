@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/core/backend.h"
+#include "platform/core/temporary_names.h"
 #include "platform/posix/read_only.h"
 #include "platform/posix/signal_cleanup.h"
 
@@ -24,8 +25,6 @@ namespace orvantix {
 
 namespace {
 
-constexpr std::size_t longestEntryName = 255;
-constexpr std::size_t randomLetters = 6;
 constexpr int temporaryAttempts = 100;
 constexpr int linkHopLimit = 40;  // as many links as the system itself follows in a row
 
@@ -161,46 +160,45 @@ int openDirectory(const std::string& path) {
 
 // ---- Temporaries -------------------------------------------------------------------
 
-std::uint64_t mixBits(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
-}
+// What stays the same in every temporary name of one destination: the
+// writer's process number, as a number and as text, and ".<entry>." with the
+// entry shortened so that the whole name, number and letters included, fits
+// in a directory entry.
+struct TemporaryStem {
+    pid_t pid = 0;
+    std::string pidText;
+    std::string prefix;
+};
 
-// ".<entry>." with the entry shortened so that the whole temporary name,
-// process number and letters included, fits in a directory entry.
-std::string temporaryPrefix(const std::string& entry) {
-    const std::string pid = std::to_string(::getpid());
-    const std::size_t room = longestEntryName - (3 + pid.size() + randomLetters);
-    std::string prefix = ".";
-    prefix.append(entry, 0, room);
-    prefix += '.';
-    return prefix;
+TemporaryStem temporaryStem(const std::string& entry) {
+    TemporaryStem stem;
+    stem.pid = ::getpid();
+    stem.pidText = std::to_string(stem.pid);
+    stem.prefix = ".";
+    stem.prefix.append(entry, 0, temporaryEntryRoom(stem.pidText.size()));
+    stem.prefix += '.';
+    return stem;
 }
 
 // ".<entry>.<pid>.XXXXXX": the process that writes it is part of the name, so
 // a later run can tell a temporary whose writer no longer runs. O_EXCL keeps
 // guesses from colliding.
-std::string temporaryName(const std::string& entry, int attempt) {
-    std::string name = temporaryPrefix(entry) + std::to_string(::getpid()) + ".";
+std::string temporaryName(const TemporaryStem& stem, int attempt) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t bits = mixBits(
+    const std::uint64_t seed =
         static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-        (static_cast<std::uint64_t>(::getpid()) << 40) ^ static_cast<std::uint64_t>(attempt));
-    static constexpr char letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (std::size_t i = 0; i < randomLetters; ++i, bits /= 62) name += letters[bits % 62];
-    return name;
+        (static_cast<std::uint64_t>(stem.pid) << 40) ^ static_cast<std::uint64_t>(attempt);
+    return stem.prefix + stem.pidText + "." + temporaryLetters(seed);
 }
 
 // The writer's process number in the temporary name of entry; 0 when name is
 // no such temporary.
 pid_t writerOf(const std::string& name, const std::string& prefix) {
-    if (name.size() <= prefix.size() + 1 + randomLetters || name.compare(0, prefix.size(), prefix))
+    if (name.size() <= prefix.size() + 1 + temporaryLetterCount ||
+        name.compare(0, prefix.size(), prefix))
         return 0;
-    const std::size_t lettersAt = name.size() - randomLetters;
+    const std::size_t lettersAt = name.size() - temporaryLetterCount;
     if (name[lettersAt - 1] != '.') return 0;
     for (std::size_t i = lettersAt; i < name.size(); ++i) {
         const char c = name[i];
@@ -218,7 +216,7 @@ pid_t writerOf(const std::string& name, const std::string& prefix) {
 // outright (SIGKILL, a crash, a power cut), which no handler could remove:
 // those of the user whose writer no longer runs. Another user's, or one
 // whose writer still runs, stays.
-void removeStaleTemporaries(int directoryFd, const std::string& entry) {
+void removeStaleTemporaries(int directoryFd, const TemporaryStem& stem) {
     const int listFd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return;
     DIR* dir = ::fdopendir(listFd);
@@ -226,11 +224,10 @@ void removeStaleTemporaries(int directoryFd, const std::string& entry) {
         ::close(listFd);
         return;
     }
-    const std::string prefix = temporaryPrefix(entry);
     while (const dirent* found = ::readdir(dir)) {
         const std::string name = found->d_name;
-        const pid_t writer = writerOf(name, prefix);
-        if (writer <= 0 || writer == ::getpid()) continue;
+        const pid_t writer = writerOf(name, stem.prefix);
+        if (writer <= 0 || writer == stem.pid) continue;
         if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
         struct stat st {};
         if (::fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -335,10 +332,11 @@ OutputFailure beginReplacement(const std::string& name, Replacement& replacement
     if (directoryFd < 0) return failureOfCreate(errno);
     replacement.directory = directoryFd;
     replacement.destination = entryOf(check.path);
-    removeStaleTemporaries(directoryFd, replacement.destination);
+    const TemporaryStem stem = temporaryStem(replacement.destination);
+    removeStaleTemporaries(directoryFd, stem);
     int fd = -1;
     for (int attempt = 0; attempt < temporaryAttempts && fd < 0; ++attempt) {
-        replacement.temporary = temporaryName(replacement.destination, attempt);
+        replacement.temporary = temporaryName(stem, attempt);
         fd = createTemporaryFile(directoryFd, replacement.temporary);
         if (fd < 0 && errno != EEXIST) break;
     }

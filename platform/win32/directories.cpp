@@ -30,8 +30,6 @@ static_assert(FILE_ATTRIBUTE_READONLY == attributes::readOnly &&
               FILE_ATTRIBUTE_ARCHIVE == attributes::archive &&
               FILE_ATTRIBUTE_DEVICE == attributes::device);
 
-HANDLE handleOf(SystemHandle handle) { return reinterpret_cast<HANDLE>(handle); }
-
 // The program's flags for an entry with the system's attributes; the extended
 // ones (compressed, encrypted, temporary, reparse point, ...) count for nothing.
 unsigned flagsOfAttributes(DWORD attributes) {
@@ -176,7 +174,7 @@ OpenedDirectory openCurrentDirectory() {
 }
 
 void closeDirectory(OpenedDirectory& directory) {
-    if (directory.handle != noHandle) ::CloseHandle(handleOf(directory.handle));
+    if (directory.handle != noHandle) ::CloseHandle(win32::handleOf(directory.handle));
     directory.handle = noHandle;
 }
 

@@ -8,12 +8,6 @@
 
 namespace orvantix {
 
-namespace {
-
-HANDLE handleOf(SystemHandle file) { return reinterpret_cast<HANDLE>(file); }
-
-}  // namespace
-
 // Only a file on a disk is read: the extended path makes names such as CON,
 // NUL or con.bmp plain names in the directory, and the type check on the open
 // handle turns away whatever still is no disk file (a pipe, a device).
@@ -38,26 +32,27 @@ SystemHandle openRegularFile(const std::string& name) {
 std::size_t readFile(SystemHandle file, std::uint8_t* buffer, std::size_t capacity) {
     const DWORD wanted = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
     DWORD got = 0;
-    if (!::ReadFile(handleOf(file), buffer, wanted, &got, nullptr)) return 0;
+    if (!::ReadFile(win32::handleOf(file), buffer, wanted, &got, nullptr)) return 0;
     return got;
 }
 
 std::uint64_t seekFile(SystemHandle file, std::uint64_t offset) {
     LARGE_INTEGER size{};
-    const std::uint64_t end =
-        ::GetFileSizeEx(handleOf(file), &size) && size.QuadPart > 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    const std::uint64_t end = ::GetFileSizeEx(win32::handleOf(file), &size) && size.QuadPart > 0
+                                  ? static_cast<std::uint64_t>(size.QuadPart)
+                                  : 0;
     const std::uint64_t target = offset < end ? offset : end;
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(target);
-    if (!::SetFilePointerEx(handleOf(file), to, nullptr, FILE_BEGIN)) {
-        ::SetFilePointerEx(handleOf(file), LARGE_INTEGER{}, nullptr, FILE_END);
+    if (!::SetFilePointerEx(win32::handleOf(file), to, nullptr, FILE_BEGIN)) {
+        ::SetFilePointerEx(win32::handleOf(file), LARGE_INTEGER{}, nullptr, FILE_END);
         return end;
     }
     return target;
 }
 
 void closeFile(SystemHandle file) {
-    if (file != noHandle) ::CloseHandle(handleOf(file));
+    if (file != noHandle) ::CloseHandle(win32::handleOf(file));
 }
 
 }  // namespace orvantix

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/temporary_names.h"
 #include "platform/win32/rules/long_paths.h"
 #include "platform/win32/rules/wide_text.h"
 #include "platform/win32/system_paths.h"
@@ -16,16 +17,12 @@ namespace orvantix {
 
 namespace {
 
-constexpr std::size_t longestEntryName = 255;
-constexpr std::size_t randomLetters = 6;
 constexpr int temporaryAttempts = 100;
-constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD keptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // ERROR_DISK_QUOTA_EXCEEDED, which not every set of system headers defines.
 constexpr DWORD diskQuotaExceeded = 1295;
-
-HANDLE handleOf(SystemHandle file) { return reinterpret_cast<HANDLE>(file); }
 
 // The failure that a system error names; fallback for any other.
 OutputFailure failureOf(DWORD error, OutputFailure fallback) {
@@ -93,13 +90,6 @@ std::optional<Destination> lookAtDestination(const std::u16string& path, OutputF
     return destination;
 }
 
-std::uint64_t mixBits(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
-}
-
 // ".<name>.<pid>.XXXXXX" beside path, as on every system, the name
 // shortened when the whole would be longer than a directory entry may be.
 // CREATE_NEW keeps guesses from colliding.
@@ -107,19 +97,16 @@ std::u16string temporaryName(const std::u16string& path, int attempt) {
     const std::size_t slash = path.rfind(u'\\');
     const std::size_t baseStart = slash == std::u16string::npos ? 0 : slash + 1;
     const std::string pid = std::to_string(::GetCurrentProcessId());
-    const std::size_t room = longestEntryName - 3 - pid.size() - randomLetters;
     std::u16string name = path.substr(0, baseStart) + u".";
-    name += path.substr(baseStart, room) + u".";
+    name += path.substr(baseStart, temporaryEntryRoom(pid.size())) + u".";
     name += std::u16string(pid.begin(), pid.end()) + u".";
     LARGE_INTEGER now{};
     ::QueryPerformanceCounter(&now);
-    std::uint64_t bits = mixBits(static_cast<std::uint64_t>(now.QuadPart) ^
-                                 (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40) ^
-                                 static_cast<std::uint64_t>(attempt));
-    static constexpr char letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (std::size_t i = 0; i < randomLetters; ++i, bits /= 62)
-        name += static_cast<char16_t>(letters[bits % 62]);
+    const std::string letters =
+        temporaryLetters(static_cast<std::uint64_t>(now.QuadPart) ^
+                         (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40) ^
+                         static_cast<std::uint64_t>(attempt));
+    name += std::u16string(letters.begin(), letters.end());
     return name;
 }
 
@@ -205,11 +192,12 @@ OutputFailure beginReplacement(const std::string& name, Replacement& replacement
 }
 
 OutputFailure writeReplacement(Replacement& replacement, const char* data, std::size_t size) {
-    const HANDLE file = handleOf(replacement.file);
+    const HANDLE file = win32::handleOf(replacement.file);
     while (size > 0) {
         const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD done = 0;
-        if (!::WriteFile(file, data, chunk, &done, nullptr)) return failureOfWrite(::GetLastError());
+        if (!::WriteFile(file, data, chunk, &done, nullptr))
+            return failureOfWrite(::GetLastError());
         if (done == 0) return OutputFailure::writeFailed;
         data += done;
         size -= done;
@@ -224,7 +212,7 @@ OutputFailure writeReplacement(Replacement& replacement, const char* data, std::
 // attributes. Should the rename fail, the mark goes back on and the close
 // removes the temporary.
 OutputFailure finishReplacement(Replacement& replacement) {
-    const HANDLE file = handleOf(replacement.file);
+    const HANDLE file = win32::handleOf(replacement.file);
     replacement.file = noHandle;
     OutputFailure failure = OutputFailure::none;
     if (!::FlushFileBuffers(file)) failure = failureOfWrite(::GetLastError());
@@ -239,7 +227,8 @@ OutputFailure finishReplacement(Replacement& replacement) {
             failure = failureOfRename(*destination);
             if (!markForDeletion(file, true)) {
                 ::CloseHandle(file);
-                ::DeleteFileW(win32::systemPathOf(win32::wideFromUtf8(replacement.temporary)).c_str());
+                ::DeleteFileW(
+                    win32::systemPathOf(win32::wideFromUtf8(replacement.temporary)).c_str());
                 return failure;
             }
         } else {
@@ -253,7 +242,7 @@ OutputFailure finishReplacement(Replacement& replacement) {
 // The close removes the temporary: it is still marked for deletion.
 void abandonReplacement(Replacement& replacement) {
     if (replacement.file == noHandle) return;
-    ::CloseHandle(handleOf(replacement.file));
+    ::CloseHandle(win32::handleOf(replacement.file));
     replacement.file = noHandle;
 }
 

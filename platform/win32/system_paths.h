@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/system_handle.h"
+
 namespace orvantix::win32 {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
@@ -17,6 +19,10 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t));
 inline std::wstring systemText(std::u16string_view text) {
     return std::wstring(reinterpret_cast<const wchar_t*>(text.data()), text.size());
 }
+// The system's handle behind the number the program holds; noHandle gives
+// INVALID_HANDLE_VALUE, which is -1 too, so a closed handle stays one.
+inline HANDLE handleOf(SystemHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
 inline std::u16string ownText(std::wstring_view text) {
     return std::u16string(reinterpret_cast<const char16_t*>(text.data()), text.size());
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/core/classic_keys.h"
+#include "platform/win32/rules/wide_text.h"
 
 namespace orvantix::win32 {
 
@@ -32,15 +33,12 @@ std::optional<NamedKey> namedKeyOf(std::uint16_t vk) {
     return std::nullopt;
 }
 
-bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 // Right Alt with left Ctrl is AltGr, which types characters on many layouts:
 // it is not Alt for a key that gives one.
 int modifierBitsOf(const ConsoleKeyEvent& event) {
     const std::uint32_t state = event.controlKeyState;
-    const bool altGr = event.character != 0 && (state & controlKeys::rightAlt) &&
-                       (state & controlKeys::leftCtrl);
+    const bool altGr =
+        event.character != 0 && (state & controlKeys::rightAlt) && (state & controlKeys::leftCtrl);
     int bits = 0;
     if (state & controlKeys::shift) bits |= modifiers::shift;
     if (altGr) return bits;
@@ -86,7 +84,8 @@ void ConsoleKeyTranslator::translate(const ConsoleKeyEvent& event, std::vector<K
         code = characterKeyCode(event, unit, bits);
     } else if (const std::optional<NamedKey> named = namedKeyOf(event.virtualKey)) {
         code = namedKeyCode(*named, bits);
-    } else if ((event.virtualKey == virtualKeys::digit2 || event.virtualKey == virtualKeys::space) &&
+    } else if ((event.virtualKey == virtualKeys::digit2 ||
+                event.virtualKey == virtualKeys::space) &&
                (bits & modifiers::ctrl)) {
         code = scanKey(3);  // Ctrl+@: the NUL character, which the console does not pass on
     }

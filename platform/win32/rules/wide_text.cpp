@@ -10,9 +10,6 @@ namespace {
 
 constexpr char16_t replacement = u'\uFFFD';
 
-bool isHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 void appendWide(std::u16string& out, char32_t ch) {
     if (ch < 0x10000) {
         out += static_cast<char16_t>(ch);
@@ -24,31 +21,26 @@ void appendWide(std::u16string& out, char32_t ch) {
 }
 
 // The character at pos in the form utf8FromWide writes, surrogates included,
-// and its length; 0 when the bytes there start no such character.
+// and its length; 0 when the bytes there start no such character. The core's
+// lead-byte rules apply, except that ED may be followed by A0 to BF as well:
+// those are the surrogates, which a name from the system may hold alone.
 std::size_t decodeAt(std::string_view text, std::size_t pos, char32_t& ch) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[pos + i]); };
-    const auto continuation = [&](std::size_t i) {
-        return pos + i < text.size() && (byte(i) & 0xC0) == 0x80;
-    };
-    const std::uint8_t lead = byte(0);
-    if (lead < 0x80) {
-        ch = lead;
-        return 1;
+    const auto first = static_cast<std::uint8_t>(text[pos]);
+    Utf8Lead lead = utf8Lead(first);
+    if (first == 0xED) lead.secondHigh = 0xBF;
+    if (lead.length == 0 || text.size() - pos < lead.length) return 0;
+    if (lead.length > 1) {
+        const auto second = static_cast<std::uint8_t>(text[pos + 1]);
+        if (second < lead.secondLow || second > lead.secondHigh) return 0;
     }
-    if (lead >= 0xC2 && lead <= 0xDF && continuation(1)) {
-        ch = (char32_t{lead} & 0x1F) << 6 | (byte(1) & 0x3F);
-        return 2;
+    char32_t value = lead.value;
+    for (std::size_t i = 1; i < lead.length; ++i) {
+        const auto byte = static_cast<std::uint8_t>(text[pos + i]);
+        if ((byte & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (byte & 0x3F);
     }
-    if (lead >= 0xE0 && lead <= 0xEF && continuation(1) && continuation(2)) {
-        ch = (char32_t{lead} & 0x0F) << 12 | char32_t{byte(1) & 0x3Fu} << 6 | (byte(2) & 0x3F);
-        return ch >= 0x800 ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4 && continuation(1) && continuation(2) && continuation(3)) {
-        ch = (char32_t{lead} & 0x07) << 18 | char32_t{byte(1) & 0x3Fu} << 12 |
-             char32_t{byte(2) & 0x3Fu} << 6 | (byte(3) & 0x3F);
-        return ch >= 0x10000 && ch <= 0x10FFFF ? 4 : 0;
-    }
-    return 0;
+    ch = value;
+    return lead.length;
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 
 namespace orvantix::win32 {
 
+// Whether u is the first or the second unit of a UTF-16 pair; a code past
+// U+FFFF (as a char32_t may hold) is neither.
+constexpr bool isHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+constexpr bool isLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
 // Every unit of wide becomes UTF-8; pairs become one four-byte character and
 // lone surrogates three bytes of their own (ED A0 80 to ED BF BF).
 std::string utf8FromWide(std::u16string_view wide);
