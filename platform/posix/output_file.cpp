@@ -174,7 +174,9 @@ TemporaryStem temporaryStem(const std::string& entry) {
     TemporaryStem stem;
     stem.pid = ::getpid();
     stem.pidText = std::to_string(stem.pid);
-    stem.prefix = ".";
+    // Appended to the empty string: GCC 12 takes an assignment of "." here for
+    // an overlapping copy (GCC bug 105329).
+    stem.prefix += '.';
     stem.prefix.append(entry, 0, temporaryEntryRoom(stem.pidText.size()));
     stem.prefix += '.';
     return stem;
