@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bitmap/header_reader.h"
-#include "bitmap/pixel_reader.h"
+#include "conversion/picture_conversion.h"
 #include "platform/core/console_screen.h"
 #include "platform/core/file_numbers.h"
 #include "platform/core/scripted_device.h"
@@ -22,16 +22,13 @@ LimitStamp fixtureStamp() {
 std::uint32_t convertCore(int format) {
     ByteReader reader;
     if (!reader.open(pictureName)) return 0;
-    const HeaderCheck check = checkHeader(reader);
-    PixelReader pixels;
-    pixels.skipToPixels(reader, check.info);
-    DataFileWriter writer;
-    writer.open(pictureName, *formatOfMenuEntry(format), check.info, test::fixtureTime);
-    const unsigned count = unsigned{check.info.width} * check.info.height;
-    for (unsigned i = 0; i < count; ++i) writer.putPixel(pixels.readPixel());
-    const DataFileResult result = writer.close();
+    PictureVerdict verdict = checkBitmap(reader);
+    PictureSource source(verdict.picture);
+    const TableWriting writing = writeTable(source, tableFile(dataFileName(format)),
+                                            TableRequest{*formatOfMenuEntry(format), pictureName,
+                                                         test::fixtureTime});
     reader.close();
-    return result.complete() ? result.bytesWritten : 0;
+    return writing.result.complete() ? writing.result.bytesWritten : 0;
 }
 
 struct ConsoleModelRun::Parts {

@@ -11,6 +11,7 @@
 #include "bitmap/pixel_reader.h"
 #include "conversion/picture_conversion.h"
 #include "pictures/picture_reader.h"
+#include "platform/core/backend.h"
 #include "platform/core/file_numbers.h"
 #include "platform/core/text_output_file.h"
 #include "platform/core/text_rules.h"
@@ -76,13 +77,6 @@ FileBytes readWholeFile(const std::string& name, std::uintmax_t limit, std::stri
     return file;
 }
 
-// The name a table gives its picture: the file's own name without its folder,
-// as the browser lists it.
-std::string pictureName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // As the result screen says it: the reason, then what became of an older table.
 std::string notWrittenText(const DataFileResult& result, const std::string& destination) {
     return "not written: " + std::string(failureText(result.failure)) + "; " +
@@ -135,18 +129,16 @@ struct ConvertRun {
 
     PictureOutcome writeOne(const std::string& picture, PictureVerdict& verdict) {
         const ConvertRequest& request = command.convert;
-        const std::string name = pictureName(picture);
+        const std::string name = tableNameOf(picture, pathSeparator());
         const bool toStream = request.output && *request.output == standardStream;
         const std::string destination =
             request.output ? *request.output
                            : picture + std::string(destinationEnding(request.format));
         std::string text;
-        DataFileWriter writer;
-        if (toStream)
-            writer.openInMemory(text, name, request.format, verdict.picture.info, clock);
-        else
-            writer.openFile(destination, name, request.format, verdict.picture.info, clock);
-        const TableWriting writing = writeTable(verdict.picture, writer);
+        PictureSource source(verdict.picture);
+        const TableWriting writing =
+            writeTable(source, toStream ? tableInMemory(text) : tableFile(destination),
+                       TableRequest{request.format, name, clock});
         if (writing.ranShort) message(err, picture, std::string(ranShortNote));
         if (!writing.result.complete()) {
             message(err, picture, notWrittenText(writing.result, destination));

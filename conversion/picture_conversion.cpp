@@ -1,15 +1,17 @@
 #include "conversion/picture_conversion.h"
 
-#include "bitmap/pixel_reader.h"
 #include "pictures/picture_reader.h"
 
 namespace orvantix {
 
-std::string refusalText(const PictureVerdict& verdict) {
-    if (!verdict.refusal) return "";
+std::string refusalText(Refusal refusal, std::uint8_t bitCount) {
     std::string text;
-    if (*verdict.refusal == Refusal::bitCount) text = std::to_string(verdict.bitCount);
-    return text + std::string(refusalMessage(*verdict.refusal));
+    if (refusal == Refusal::bitCount) text = std::to_string(bitCount);
+    return text + std::string(refusalMessage(refusal));
+}
+
+std::string refusalText(const PictureVerdict& verdict) {
+    return verdict.refusal ? refusalText(*verdict.refusal, verdict.bitCount) : "";
 }
 
 PictureVerdict checkBitmap(ByteReader& reader) {
@@ -46,18 +48,38 @@ PictureVerdict checkAnyPicture(ByteReader& reader, std::string_view bytes) {
     return decoded;
 }
 
-TableWriting writeTable(AcceptedPicture& picture, DataFileWriter& writer) {
-    const BitmapInfo& info = picture.info;
-    TableWriting writing;
-    if (picture.bitmap != nullptr) {
-        PixelReader pixels;
-        pixels.skipToPixels(*picture.bitmap, info);
-        const std::uint32_t count = std::uint32_t{info.width} * info.height;
-        for (std::uint32_t i = 0; i < count; ++i) writer.putPixel(pixels.readPixel());
-        writing.ranShort = pixels.ranShort();
+std::string tableNameOf(std::string_view path, std::string_view separator) {
+    const std::string_view cuts = separator == "\\" ? std::string_view("\\/:") : separator;
+    const std::size_t last = path.find_last_of(cuts);
+    return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
+PictureSource::PictureSource(AcceptedPicture& picture) : picture_(picture) {
+    if (picture.bitmap != nullptr) pixels_.skipToPixels(*picture.bitmap, picture.info);
+}
+
+// A conversion without progress takes the loop without the call, so the
+// front ends that show none pay nothing for it.
+TableWriting writeTable(PictureSource& source, const TableSink& sink,
+                        const TableRequest& request, const PixelProgress& progress) {
+    DataFileWriter writer;
+    if (sink.text != nullptr)
+        writer.openInMemory(*sink.text, request.sourceName, request.format, source.info(),
+                            request.clock);
+    else
+        writer.openFile(sink.path, request.sourceName, request.format, source.info(),
+                        request.clock);
+    if (progress) {
+        std::uint32_t written = 0;
+        source.forEachPixel([&](PixelWord word) {
+            writer.putPixel(word);
+            progress(++written);
+        });
     } else {
-        for (const PixelWord word : picture.words) writer.putPixel(word);
+        source.forEachPixel([&](PixelWord word) { writer.putPixel(word); });
     }
+    TableWriting writing;
+    writing.ranShort = source.ranShort();
     writing.result = writer.close();
     return writing;
 }
@@ -70,10 +92,9 @@ TableInMemory convertPicture(std::string_view bytes, OutputFormat format,
     reader.openBytes(bytes);
     converted.verdict = anyPicture ? checkAnyPicture(reader, bytes) : checkBitmap(reader);
     if (!converted.verdict.accepted()) return converted;
-    DataFileWriter writer;
-    writer.openInMemory(converted.text, sourceName, format, converted.verdict.picture.info,
-                        [&] { return stamp; });
-    converted.writing = writeTable(converted.verdict.picture, writer);
+    PictureSource source(converted.verdict.picture);
+    converted.writing = writeTable(source, tableInMemory(converted.text),
+                                   TableRequest{format, sourceName, [&] { return stamp; }});
     return converted;
 }
 

@@ -1,9 +1,18 @@
 #pragma once
-// A picture turned into its table without any screen: the same checks, the
-// same refusals and the same bytes as the interactive conversion, into a file
-// that replaces its namesake once complete, or into memory.
+// The one way from a picture to its table, for every front end: the header
+// check and its refusal texts, the picture's pixels in storage order, and the
+// table written from them into a file that replaces its namesake once
+// complete, or into memory, with progress told after every pixel.
+//
+//   bytes or a file --check--> AcceptedPicture --PictureSource--> writeTable --> TableSink
+//
+// A stage that changes the picture before its table is written (scaling,
+// another colour reduction) takes the AcceptedPicture and hands on one whose
+// words it made itself (bitmap null, words filled); the source and the writer
+// stay as they are.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +20,7 @@
 
 #include "bitmap/bitmap_info.h"
 #include "bitmap/header_reader.h"
+#include "bitmap/pixel_reader.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_numbers.h"
 #include "writers/data_file_writer.h"
@@ -32,8 +42,10 @@ struct PictureVerdict {
     bool accepted() const { return !refusal.has_value(); }
 };
 
-// The refusal as the program shows it, "" for an accepted picture: the
-// message, after the bit count for the bit-count refusal.
+// The refusal as the screens and the commands show it: the message, after the
+// bit count for the bit-count refusal.
+std::string refusalText(Refusal refusal, std::uint8_t bitCount);
+// The same for a verdict; "" for an accepted picture.
 std::string refusalText(const PictureVerdict& verdict);
 
 // The interactive program's header check on a bitmap read from its first byte.
@@ -45,15 +57,70 @@ PictureVerdict checkBitmap(ByteReader& reader);
 // accepts is read as the interactive program reads it.
 PictureVerdict checkAnyPicture(ByteReader& reader, std::string_view bytes);
 
+// The name a table gives the picture at path: what follows the last
+// separator of the system, so a name the system takes whole (a backslash on
+// POSIX) stays whole, as the browser lists it. Where the separator is the
+// backslash, "/" and a drive's colon end a folder too, as Windows reads them.
+std::string tableNameOf(std::string_view path, std::string_view separator);
+
+// The pixels of an accepted picture, one word at a time in storage order.
+// Made before anything is drawn or written: a bitmap is moved to its first
+// pixel byte here. The picture must outlive the source.
+class PictureSource {
+public:
+    explicit PictureSource(AcceptedPicture& picture);
+
+    const BitmapInfo& info() const { return picture_.info; }
+    std::uint32_t pixelCount() const { return std::uint32_t{info().width} * info().height; }
+    // Hands take every pixel in turn; a bitmap's are read as they are taken.
+    template <typename Take>
+    void forEachPixel(Take take) {
+        const std::uint32_t count = pixelCount();
+        if (picture_.bitmap != nullptr) {
+            for (std::uint32_t i = 0; i < count; ++i) take(pixels_.readPixel());
+            return;
+        }
+        for (const PixelWord word : picture_.words) take(word);
+    }
+    // True once some pixel bytes lay past the end of a bitmap (read as black).
+    bool ranShort() const { return pixels_.ranShort(); }
+
+private:
+    AcceptedPicture& picture_;
+    PixelReader pixels_;
+};
+
+// Where a table goes: the file at path, which it replaces once complete, or
+// (text set) a text in memory, emptied first.
+struct TableSink {
+    std::string path;
+    std::string* text = nullptr;
+};
+inline TableSink tableFile(std::string path) { return TableSink{std::move(path), nullptr}; }
+inline TableSink tableInMemory(std::string& text) { return TableSink{std::string(), &text}; }
+
+// What the table is made as: its format, the picture's name inside it, and
+// the clock read once for the label stamp.
+struct TableRequest {
+    OutputFormat format = OutputFormat::words;
+    std::string sourceName;
+    LocalTimeSource clock;
+};
+
+// Told after each pixel has gone to the table, with the count so far (1 to
+// the picture's pixel count).
+using PixelProgress = std::function<void(std::uint32_t pixelsWritten)>;
+
 struct TableWriting {
     DataFileResult result;
     bool ranShort = false;  // the bitmap ended inside its pixels; they read as black
 };
 
-// Gives every pixel of the picture to writer in storage order, as the
-// conversion screen does, and closes it. The caller has opened writer on the
-// table's destination with the picture's size.
-TableWriting writeTable(AcceptedPicture& picture, DataFileWriter& writer);
+// Opens the sink, gives every pixel of source to the format's writer, telling
+// progress after each, and closes it: the table complete in its place, or why
+// it is not.
+TableWriting writeTable(PictureSource& source, const TableSink& sink,
+                        const TableRequest& request, const PixelProgress& progress = {});
 
 // All in memory, for front ends without files: the verdict, and for an
 // accepted picture its table text and byte count.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "bitmap/pixel_reader.h"
+#include "conversion/picture_conversion.h"
 #include "platform/core/backend.h"
 #include "platform/core/console_codes.h"
 #include "platform/core/console_screen.h"
@@ -147,37 +148,41 @@ void showRanShort(ConsoleScreen& screen) {
 // meanwhile end the closing pause and then reach the browser.
 void runConversion(ProgramState& state, OutputFormat format, const BitmapInfo& info) {
     ConsoleScreen& screen = state.screen;
-    // The header check has accepted the file, so it is open; a reader never
-    // positioned would deliver black pixels rather than read anything.
-    ByteReader* bitmap = state.files.reader(state.bitmapFileNumber);
-    PixelReader pixels;
-    if (bitmap != nullptr) pixels.skipToPixels(*bitmap, info);
+    // The header check has accepted the file, so it is open; should it not
+    // be, every pixel is black rather than read from anywhere.
+    AcceptedPicture picture{info, state.files.reader(state.bitmapFileNumber), {}};
+    if (picture.bitmap == nullptr) picture.words.assign(std::size_t{info.width} * info.height, 0);
+    PictureSource source(picture);
 
     drawConversionScreen(state, format);
     screen.setColor(colours::lightRed, colours::black);
 
-    DataFileWriter writer;
-    writer.open(state.selectedName, format, info, state.clock);
-    for (unsigned row = 1; row <= info.height; ++row) {
-        const std::string progress = progressText(row, info.height);
-        for (unsigned column = 1; column <= info.width; ++column) {
-            const PixelWord word = pixels.readPixel();
-            drawProgress(screen, progress);
-            writer.putPixel(word);
+    // The bar of the row of the pixel just written, made once per row.
+    unsigned row = 0;
+    std::uint32_t rowEnd = 0;
+    std::string progress;
+    const auto drawAfterPixel = [&](std::uint32_t written) {
+        if (written > rowEnd) {
+            ++row;
+            rowEnd += info.width;
+            progress = progressText(row, info.height);
         }
-    }
-    const DataFileResult result = writer.close();
+        drawProgress(screen, progress);
+    };
+    const std::string destination = state.selectedName + std::string(destinationEnding(format));
+    const TableWriting writing =
+        writeTable(source, tableFile(destination), TableRequest{format, state.selectedName, state.clock},
+                   drawAfterPixel);
     state.files.close(state.bitmapFileNumber);
 
     {
         const ScreenDrawing drawing(screen);
-        if (result.complete()) {
-            showDone(screen, result.bytesWritten);
+        if (writing.result.complete()) {
+            showDone(screen, writing.result.bytesWritten);
         } else {
-            showNotWritten(screen, result,
-                           state.selectedName + std::string(destinationEnding(format)));
+            showNotWritten(screen, writing.result, destination);
         }
-        if (pixels.ranShort()) showRanShort(screen);
+        if (writing.ranShort) showRanShort(screen);
     }
     screen.pause(resultPauseMs);
 }

@@ -1,5 +1,6 @@
 #include "shell/refusal_overlay.h"
 
+#include "conversion/picture_conversion.h"
 #include "platform/core/console_codes.h"
 #include "platform/core/console_screen.h"
 #include "platform/core/text_rules.h"
@@ -15,9 +16,9 @@ int indentOf(Refusal refusal) { return refusal == Refusal::format ? 25 : 16; }
 }  // namespace
 
 std::optional<BitmapInfo> checkChosenBitmap(ByteReader& reader, ConsoleScreen& screen) {
-    const HeaderCheck check = checkHeader(reader);
-    if (check.accepted()) return check.info;
-    showRefusal(screen, *check.refusal, check.bitCount);
+    const PictureVerdict verdict = checkBitmap(reader);
+    if (verdict.accepted()) return verdict.picture.info;
+    showRefusal(screen, *verdict.refusal, verdict.bitCount);
     return std::nullopt;
 }
 
@@ -28,8 +29,7 @@ void showRefusal(ConsoleScreen& screen, Refusal refusal, std::uint8_t bitCount) 
     for (int i = 0; i < 3; ++i) screen.newLine();
     screen.print(blanks(indentOf(refusal)));
     screen.setColor(colours::lightRed, colours::blue);
-    if (refusal == Refusal::bitCount) screen.printUnsigned(bitCount, 8);
-    screen.print(refusalMessage(refusal));
+    screen.print(refusalText(refusal, bitCount));
     screen.newLine();
     screen.pause(refusalPauseMs);
 }

@@ -143,5 +143,81 @@ TEST(PictureConversion, RefusesWithTheInteractiveTextsAndReadsOtherFormatsOnlyWh
     }
 }
 
+// The progress is told once after each pixel, in order; the sinks and the
+// sources all give one table: a file and memory alike, a bitmap read pixel by
+// pixel and the same words decoded beforehand alike.
+TEST(ConversionPipeline, TellsEveryPixelAndWritesOneTableFromEverySourceToEverySink) {
+    const struct {
+        int width;
+        int height;
+    } sizes[] = {{1, 1}, {3, 2}, {176, 132}};
+    for (const auto& size : sizes) {
+        const std::string bytes = test::buildBitmap24(
+            size.width, size.height,
+            test::randomPixels(5, static_cast<std::size_t>(size.width * size.height), 3));
+        for (const OutputFormat format : allFormats) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) +
+                         ", format " + std::to_string(menuEntryOf(format)));
+            const test::TemporaryDirectory dir;
+            const TableRequest request{format, "q.bmp", test::fixtureTime};
+
+            ByteReader reader;
+            reader.openBytes(bytes);
+            PictureVerdict verdict = checkBitmap(reader);
+            ASSERT_TRUE(verdict.accepted());
+            PictureSource fromBitmap(verdict.picture);
+            std::vector<std::uint32_t> told;
+            const TableWriting toFile =
+                writeTable(fromBitmap, tableFile("table.txt"), request,
+                           [&told](std::uint32_t written) { told.push_back(written); });
+            ASSERT_TRUE(toFile.result.complete());
+            ASSERT_EQ(told.size(), static_cast<std::size_t>(size.width * size.height));
+            for (std::size_t i = 0; i < told.size(); ++i) ASSERT_EQ(told[i], i + 1);
+
+            const TableInMemory expected =
+                convertPicture(bytes, format, "q.bmp", test::fixtureTime(), false);
+            EXPECT_TRUE(test::readFile("table.txt") == expected.text) << "file and memory differ";
+            EXPECT_EQ(toFile.result.bytesWritten, expected.writing.result.bytesWritten);
+
+            AcceptedPicture decoded{verdict.picture.info, nullptr, {}};
+            ByteReader again;
+            again.openBytes(bytes);
+            PictureVerdict reread = checkBitmap(again);
+            PictureSource words(reread.picture);
+            words.forEachPixel([&decoded](PixelWord word) { decoded.words.push_back(word); });
+            PictureSource fromWords(decoded);
+            std::string text;
+            const TableWriting toMemory = writeTable(fromWords, tableInMemory(text), request);
+            EXPECT_TRUE(toMemory.result.complete());
+            EXPECT_TRUE(text == expected.text) << "bitmap and decoded words differ";
+        }
+    }
+}
+
+// The table's name for its picture is what follows the system's separator
+// alone: on POSIX a backslash is part of a name.
+TEST(ConversionPipeline, NamesThePictureAsTheSystemCutsItsPath) {
+    const struct {
+        const char* path;
+        const char* separator;
+        const char* name;
+    } cases[] = {
+        {"logo.bmp", "/", "logo.bmp"},
+        {"more/My Pic.BMP", "/", "My Pic.BMP"},
+        {"/abs/dir/p.bmp", "/", "p.bmp"},
+        {"x\\y.bmp", "/", "x\\y.bmp"},
+        {"a/x\\y.bmp", "/", "x\\y.bmp"},
+        {"C:y.bmp", "/", "C:y.bmp"},
+        {"x\\y.bmp", "\\", "y.bmp"},
+        {"a/b\\c.bmp", "\\", "c.bmp"},
+        {"a\\b/c.bmp", "\\", "c.bmp"},
+        {"C:y.bmp", "\\", "y.bmp"},
+        {"plain.bmp", "\\", "plain.bmp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tableNameOf(c.path, c.separator), c.name) << c.path << " with " << c.separator;
+}
+
 }  // namespace
 }  // namespace orvantix
+

@@ -66,6 +66,24 @@ TEST(ConvertCommand, WritesEachTableBesideItsPictureWithTheInteractiveBytes) {
                                         "logo.bmp_RLE.txt", "more"}));
 }
 
+// On POSIX a backslash is part of a file's name, so the table names the
+// picture by its whole name, as the screens do when the browser lists it.
+TEST(ConvertCommand, ABackslashInTheNameStaysInTheTablesNameForThePicture) {
+    const TemporaryDirectory dir;
+    makeDirectory("more");
+    const std::string logo = logoBitmap();
+    ASSERT_TRUE(writeFile("x\\y.bmp", logo));
+    ASSERT_TRUE(writeFile("more/a\\b.bmp", logo));
+    const PlainRun result = run(dir, {"convert", "--stamp", aStamp, "x\\y.bmp", "more/a\\b.bmp"});
+    EXPECT_EQ(result.status.code(), 0) << result.status.describe();
+    EXPECT_EQ(result.standardError, "");
+    const std::string table = readFile(joinPath(dir.path(), "x\\y.bmp_16.txt"));
+    EXPECT_NE(table.find("'originalname: x\\y.bmp\r\n"), std::string::npos);
+    EXPECT_EQ(table, convertPicture(logo, OutputFormat::words, "x\\y.bmp", aMoment, false).text);
+    EXPECT_EQ(readFile(joinPath(dir.path(), "more/a\\b.bmp_16.txt")),
+              convertPicture(logo, OutputFormat::words, "a\\b.bmp", aMoment, false).text);
+}
+
 TEST(ConvertCommand, TheSourceDateEpochFixesTheStampUnlessTheOptionDoes) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("big.bmp", largePicture()));
