@@ -19,6 +19,8 @@ void removeTemporaryFileNow() noexcept;
 // For a run without the terminal session (the commands): Ctrl+C, SIGTERM,
 // SIGHUP or SIGQUIT remove the remembered file, then end the program as the
 // signal would have. A signal the program started with ignored stays ignored.
+// SIGXFSZ is ignored, so that a file-size limit fails the write (EFBIG), which
+// the writer reports and cleans up after, instead of ending the program there.
 void removeTemporaryFileOnEndingSignals();
 // Creates name in the directory directoryFd for writing, never an existing
 // file (O_EXCL), and remembers it for removal, with every signal held back in

@@ -608,6 +608,41 @@ TEST(DecodeCommand, ARewriteInPlaceThatBreaksOffSaysThePictureMayBeIncomplete) {
               (std::vector<std::string>{"old.bmp", "pic.bmp", "pic.bmp_16.txt"}));
 }
 
+// A file-size limit (as `ulimit -f 16` sets it) below the size of what a
+// command writes fails that write as the screens fail it: exit status 1, the
+// reason said, an older file kept and no temporary left.
+TEST(Commands, AFileSizeLimitFailsTheWriteWithItsReasonAndLeavesNoTemporary) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("pic.bmp", largePicture()));
+    ASSERT_EQ(run(dir, {"convert", "pic.bmp"}).status.code(), 0);
+    ASSERT_TRUE(writeFile("pic.bmp.txt", "an older table\r\n"));
+    const std::vector<std::string> before = entryNames(dir.path());
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"convert", "-f", "2", "pic.bmp"},
+         "orvantix: pic.bmp: not written: file size limit reached; pic.bmp.txt is unchanged"},
+        {{"convert", "-o", "new.txt", "pic.bmp"},
+         "orvantix: pic.bmp: not written: file size limit reached; no table was written"},
+        {{"decode", "-o", "back.bmp", "pic.bmp_16.txt"},
+         "orvantix: pic.bmp_16.txt: not written: file size limit reached"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1] + " " + c.arguments[2]);
+        PtyOptions options = optionsIn(dir.path());
+        options.arguments = c.arguments;
+        options.fileSizeLimit = 16 * 1024;
+        PtyProgram program(options);
+        const auto status = program.waitForExit();
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_EQ(status->code(), 1) << status->describe();
+        EXPECT_EQ(program.output(), c.message + "\r\n");
+        EXPECT_EQ(readFile("pic.bmp.txt"), "an older table\r\n");
+        EXPECT_EQ(entryNames(dir.path()), before) << "no temporary file is left";
+    }
+}
+
 // Every write of the table held to one byte keeps it half written for long
 // enough to stop the program there (on a loaded machine it may still finish
 // first; then it is run again); the signal then ends it as it would end any
