@@ -46,6 +46,7 @@ struct Replacement {
     std::string destination;            // where the finished file goes
     std::string temporary;              // empty when the destination is rewritten in place
     std::string held;                   // the whole text of a destination rewritten in place
+    unsigned permissions = 0;           // the mode bits the finished file gets (POSIX)
     bool inPlace = false;
     bool destinationExisted = false;  // a file of the destination's name was there
     bool destinationDamaged = false;  // a failed rewrite in place left it part new

@@ -1,5 +1,6 @@
 // The replacing output file on POSIX systems: a hidden temporary beside the
-// destination, created exclusively, synced, then renamed over the destination.
+// destination, created exclusively and for its owner's eyes alone, given its
+// final mode once complete, synced, then renamed over the destination.
 // Everything after the destination has been looked up goes through a handle on
 // its directory, so neither the depth of the directory nor a change of the
 // current directory can make the temporary unreachable.
@@ -146,6 +147,15 @@ DestinationCheck checkDestination(const std::string& name) {
         check.failure = writeRefusal(check.path, st.st_mode);
     check.permissions = st.st_mode & 0777;
     return check;
+}
+
+// The bits a file made with 0666 gets under the process's umask, which can
+// only be read by setting it; the program has one thread, so nothing can make
+// a file in between.
+mode_t newFilePermissions() {
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 int openDirectory(const std::string& path) {
@@ -354,8 +364,7 @@ OutputFailure beginReplacement(const std::string& name, Replacement& replacement
         replacement.destinationExisted = existed;
         return failureOfCreate(error);
     }
-    // Should the bits not take, the file keeps those of a new file: no data is at stake.
-    if (check.exists) (void)::fchmod(fd, check.permissions);
+    replacement.permissions = check.exists ? check.permissions : newFilePermissions();
     replacement.file = fd;
     return OutputFailure::none;
 }
@@ -384,6 +393,8 @@ OutputFailure finishReplacement(Replacement& replacement) {
     if (replacement.inPlace) return finishInPlace(replacement);
     const int fd = static_cast<int>(replacement.file);
     const int directoryFd = static_cast<int>(replacement.directory);
+    // Should the bits not take, the file stays its owner's alone: no data is at stake.
+    (void)::fchmod(fd, static_cast<mode_t>(replacement.permissions));
     OutputFailure failure = OutputFailure::none;
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) failure = failureOfWrite(errno);
     if (::close(fd) != 0 && errno != EINTR && failure == OutputFailure::none)

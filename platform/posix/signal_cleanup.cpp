@@ -37,7 +37,7 @@ int createTemporaryFile(int directoryFd, const std::string& name) {
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
     const int fd = ::openat(directoryFd, name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
     const int error = errno;
     if (fd >= 0) registerTemporaryFile(directoryFd, name);
     sigprocmask(SIG_SETMASK, &previous, nullptr);

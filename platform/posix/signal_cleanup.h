@@ -23,7 +23,7 @@ void removeTemporaryFileNow() noexcept;
 // the writer reports and cleans up after, instead of ending the program there.
 void removeTemporaryFileOnEndingSignals();
 // Creates name in the directory directoryFd for writing, never an existing
-// file (O_EXCL), and remembers it for removal, with every signal held back in
+// file (O_EXCL), readable by its owner alone (0600), and remembers it for removal, with every signal held back in
 // between: no signal can find the file made but not yet remembered. The
 // descriptor, or -1 with errno as the open left it.
 int createTemporaryFile(int directoryFd, const std::string& name);

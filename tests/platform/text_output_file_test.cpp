@@ -193,6 +193,41 @@ TEST(TextOutputFile, NewFileGetsTheUsualPermissions) {
 #endif
 }
 
+// While it is written, the temporary is its owner's alone, whatever the
+// older table's mode or the umask allow; the finished file gets that mode.
+TEST(TextOutputFile, TheTemporaryIsTheOwnersAloneUntilItIsComplete) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: permission bits and the umask";
+#else
+    const struct {
+        const char* what;
+        mode_t older;  // 0: no older file
+        mode_t finished;
+    } cases[] = {
+        {"an older table readable by all", 0644, 0644},
+        {"an older table of its owner alone", 0600, 0600},
+        {"a new table", 0, 0666 & ~currentUmask()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemporaryDirectory dir;
+        if (c.older != 0) {
+            ASSERT_TRUE(writeFile("table.txt", "old"));
+            ASSERT_EQ(::chmod("table.txt", c.older), 0);
+        }
+        TextOutputFile out;
+        ASSERT_TRUE(out.create("table.txt"));
+        out.print(std::string(TextOutputFile::bufferSize + 1, 'x'));  // some of it on the disk
+        std::vector<std::string> temporaries = entryNames(".");
+        std::erase(temporaries, "table.txt");
+        ASSERT_EQ(temporaries.size(), 1u);
+        EXPECT_EQ(permissionsOf(temporaries.front()), 0600u);
+        ASSERT_TRUE(out.close());
+        EXPECT_EQ(permissionsOf("table.txt"), c.finished);
+    }
+#endif
+}
+
 TEST(TextOutputFile, WritesThroughALinkIntoTheFileItNames) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX only: symbolic links, which Windows lets only some users make";
