@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/core/backend.h"
@@ -85,15 +86,29 @@ std::string entryOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The rule the Linux kernel applies with fs.protected_symlinks, here always: a
-// link is followed only when the user made it or the owner of its directory
-// did. Anyone who may write a shared directory can plant a link there; only
-// those two could aim it at a file of their own choosing legitimately.
-bool linkMayBeFollowed(const std::string& link, const struct stat& linkStat) {
+// A link that the user did not make is followed only when what it names
+// belongs to the link's owner, so that a link planted in a shared directory
+// (or in one its planter owns) can never make the user write where the
+// planter could not have written. What it names is looked at without
+// following it further: a link there is checked at the next hop by its own
+// owner.
+bool linkMayBeFollowed(const struct stat& linkStat, const std::string& target) {
     if (linkStat.st_uid == ::geteuid()) return true;
-    struct stat directory {};
-    return ::stat(directoryOf(link).c_str(), &directory) == 0 &&
-           directory.st_uid == linkStat.st_uid;
+    struct stat named {};
+    return ::lstat(target.c_str(), &named) == 0 && named.st_uid == linkStat.st_uid;
+}
+
+// Where the link at path leads: its target, taken from the link's own
+// directory when it is relative; none when it cannot be read.
+std::optional<std::string> linkTarget(const std::string& path, const struct stat& linkStat) {
+    std::string target(static_cast<std::size_t>(linkStat.st_size > 0 ? linkStat.st_size : 255) + 1,
+                       '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    const std::string directory = directoryOf(path);
+    if (target.front() == '/' || directory == ".") return target;
+    return directory + "/" + target;
 }
 
 // What create learns about the destination before it makes anything.
@@ -127,19 +142,16 @@ DestinationCheck checkDestination(const std::string& name) {
             check.failure = OutputFailure::notReplaced;
             return check;
         }
-        if (!linkMayBeFollowed(check.path, st)) {
-            check.failure = OutputFailure::linkRefused;
-            return check;
-        }
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t length = ::readlink(check.path.c_str(), target.data(), target.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+        const std::optional<std::string> target = linkTarget(check.path, st);
+        if (!target) {
             check.failure = OutputFailure::notReplaced;
             return check;
         }
-        target.resize(static_cast<std::size_t>(length));
-        const std::string directory = directoryOf(check.path);
-        check.path = target.front() == '/' || directory == "." ? target : directory + "/" + target;
+        if (!linkMayBeFollowed(st, *target)) {
+            check.failure = OutputFailure::linkRefused;
+            return check;
+        }
+        check.path = *target;
     }
     if (!S_ISREG(st.st_mode))
         check.failure = OutputFailure::notReplaced;

@@ -643,6 +643,33 @@ TEST(Commands, AFileSizeLimitFailsTheWriteWithItsReasonAndLeavesNoTemporary) {
     }
 }
 
+// Root converting in a directory of another user, who planted the table's
+// name as a link to a file of root's: the link's owner could not write that
+// file, so root does not either.
+TEST(ConvertCommand, RootDoesNotFollowALinkPlantedToAFileTheLinksOwnerCouldNotWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the privilege to hand files to other users";
+    constexpr uid_t planter = 4001;
+    const TemporaryDirectory dir;
+    const std::string theirs = joinPath(dir.path(), "theirs");
+    const std::string secret = joinPath(dir.path(), "secret");
+    makeDirectory(theirs);
+    ASSERT_TRUE(writeFile(secret, "root's own\n"));
+    ASSERT_TRUE(writeFile(joinPath(theirs, "pic.bmp"), logoBitmap()));
+    ASSERT_EQ(::symlink(secret.c_str(), joinPath(theirs, "pic.bmp_16.txt").c_str()), 0);
+    for (const std::string& name : {theirs, joinPath(theirs, "pic.bmp"),
+                                    joinPath(theirs, "pic.bmp_16.txt")})
+        ASSERT_EQ(::lchown(name.c_str(), planter, planter), 0) << name;
+    const PlainRun result =
+        runWithoutTerminal(theirs, StandardInput::nullDevice, {"convert", "pic.bmp"});
+    EXPECT_EQ(result.status.code(), 1) << result.status.describe();
+    EXPECT_EQ(result.standardError,
+              "orvantix: pic.bmp: not written: the name is a link owned by another user; "
+              "pic.bmp_16.txt is unchanged\n");
+    EXPECT_EQ(readFile(secret), "root's own\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(joinPath(theirs, "pic.bmp_16.txt")));
+    EXPECT_EQ(entryNames(theirs), (std::vector<std::string>{"pic.bmp", "pic.bmp_16.txt"}));
+}
+
 // Every write of the table held to one byte keeps it half written for long
 // enough to stop the program there (on a loaded machine it may still finish
 // first; then it is run again); the signal then ends it as it would end any

@@ -750,21 +750,24 @@ TEST(HostileDestinations, WriteProtectedDirectoryRewritesAWritableTableInPlace) 
 }
 
 // A link where the table goes, in a directory that anyone may write (sticky,
-// as /tmp): followed only when the user or the directory's owner made it.
-// One that a third user planted is refused, and neither it nor the file it
-// aims at changes.
-TEST(HostileDestinations, PlantedLinkIsFollowedOnlyWhenTheUserOrTheDirectoryOwnerMadeIt) {
+// as /tmp): followed when the user made it, or when what it names belongs to
+// the link's owner. One that names a file of somebody else (here the user's
+// own) is refused, even from the directory's owner, and neither it nor the
+// file it aims at changes.
+TEST(HostileDestinations, PlantedLinkIsFollowedOnlyToAFileOfItsOwnOwner) {
     constexpr uid_t stranger = 12345;
     struct Case {
         const char* what;
-        bool linkOfTheUser;  // otherwise of the stranger, or of the directory's owner
+        bool linkOfTheUser;   // otherwise of the stranger, or of the directory's owner
         bool linkOfTheOwner;
+        bool victimOfTheLinksOwner;  // otherwise the user's
         bool followed;
     };
     const Case cases[] = {
-        {"a link of another user", false, false, false},
-        {"a link of the user", true, false, true},
-        {"a link of the directory's owner", false, true, true},
+        {"a link of another user to the user's file", false, false, false, false},
+        {"a link of the directory's owner to the user's file", false, true, false, false},
+        {"a link of the user", true, false, false, true},
+        {"a link of another user to a file of their own", false, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -785,6 +788,11 @@ TEST(HostileDestinations, PlantedLinkIsFollowedOnlyWhenTheUserOrTheDirectoryOwne
                                 : c.linkOfTheOwner ? 0
                                                    : stranger;
         ASSERT_EQ(::lchown((shared + "/pic.bmp_16.txt").c_str(), linkOwner, linkOwner), 0);
+        if (c.victimOfTheLinksOwner) {
+            // Open to all, so that the user may write it once the link is followed.
+            ASSERT_EQ(::chown(victim.c_str(), linkOwner, linkOwner), 0);
+            ASSERT_EQ(::chmod(victim.c_str(), 0666), 0);
+        }
 
         PtyProgram program(options);
         ASSERT_EQ(waitForStart(program), "");
