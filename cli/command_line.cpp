@@ -1,41 +1,13 @@
 #include "cli/command_line.h"
 
-#include <array>
 #include <cstdint>
 
+#include "cli/command_table.h"
 #include "platform/core/text_rules.h"
 
 namespace orvantix {
 
 namespace {
-
-// The options a command takes. An option with a value takes it from the rest
-// of the argument (-fbytes, --format=bytes) or from the next one.
-struct Option {
-    char shortName;
-    std::string_view longName;
-    bool takesValue;
-};
-
-constexpr Option helpOption{'h', "help", false};
-constexpr Option verboseOption{'v', "verbose", false};
-constexpr Option formatOption{'f', "format", true};
-constexpr Option outputOption{'o', "output", true};
-constexpr Option stampOption{'\0', "stamp", true};
-constexpr Option anyPictureOption{'\0', "any-picture", false};
-
-constexpr std::array convertOptions = {helpOption,   verboseOption, formatOption,
-                                       outputOption, stampOption,   anyPictureOption};
-constexpr std::array checkOptions = {helpOption, verboseOption};
-constexpr std::array decodeOptions = {helpOption, verboseOption, outputOption};
-
-std::optional<OutputFormat> formatNamed(std::string_view text) {
-    for (const OutputFormat format : allFormats)
-        if (text == factsOf(format).name ||
-            (text.size() == 1 && text[0] - '0' == menuEntryOf(format)))
-            return format;
-    return std::nullopt;
-}
 
 struct Parser {
     const std::vector<std::string>& arguments;
@@ -53,8 +25,7 @@ struct Parser {
 
     // Reads the options and operands of a command in any order; "--" ends the
     // options, and "-" alone is an operand. Returns the operands.
-    template <std::size_t N>
-    std::vector<std::string> readArguments(const std::array<Option, N>& options) {
+    std::vector<std::string> readArguments(std::span<const CommandOption> options) {
         std::vector<std::string> operands;
         bool optionsEnded = false;
         while (next < arguments.size() && !failed()) {
@@ -72,13 +43,13 @@ struct Parser {
         return operands;
     }
 
-    template <std::size_t N>
-    void readLongOption(const std::array<Option, N>& options, const std::string& argument) {
+    void readLongOption(std::span<const CommandOption> options, const std::string& argument) {
         const std::size_t equals = argument.find('=');
         const std::string_view name = std::string_view(argument).substr(2, equals - 2);
-        for (const Option& option : options) {
+        for (const CommandOption& entry : options) {
+            const Option& option = *entry.option;
             if (option.longName != name) continue;
-            if (!option.takesValue) {
+            if (option.valueName.empty()) {
                 if (equals != std::string::npos)
                     fail("option '--" + std::string(name) + "' takes no value");
                 else
@@ -97,17 +68,17 @@ struct Parser {
         fail("unexpected argument '" + printableText(argument) + "'");
     }
 
-    template <std::size_t N>
-    void readShortOptions(const std::array<Option, N>& options, const std::string& argument) {
+    void readShortOptions(std::span<const CommandOption> options, const std::string& argument) {
         for (std::size_t i = 1; i < argument.size() && !failed(); ++i) {
             const Option* found = nullptr;
-            for (const Option& option : options)
-                if (option.shortName != '\0' && option.shortName == argument[i]) found = &option;
+            for (const CommandOption& entry : options)
+                if (entry.option->shortName != '\0' && entry.option->shortName == argument[i])
+                    found = entry.option;
             if (found == nullptr) {
                 fail("unexpected argument '" + printableText(argument) + "'");
                 return;
             }
-            if (!found->takesValue) {
+            if (found->valueName.empty()) {
                 take(*found, "");
                 continue;
             }
@@ -128,63 +99,39 @@ struct Parser {
     }
 
     void take(const Option& option, const std::string& value) {
-        if (option.longName == "help") {
-            command.helpTopic = command.kind;
-            command.kind = CommandKind::help;
-        } else if (option.longName == "verbose") {
-            command.verbose = true;
-        } else if (option.longName == "any-picture") {
-            command.convert.anyPicture = true;
-        } else if (option.longName == "output") {
-            command.output = value;
-        } else if (option.longName == "format") {
-            const std::optional<OutputFormat> format = formatNamed(value);
-            if (!format)
-                fail("unknown format '" + printableText(value) +
-                     "': words, bytes or rle (or 1, 2, 3)");
-            else
-                command.convert.format = *format;
-        } else if (option.longName == "stamp") {
-            const std::optional<LocalTime> stamp = momentOfStamp(value);
-            if (!stamp)
-                fail("the stamp '" + printableText(value) +
-                     "' is not a date and time YYYY-MM-DDTHH:MM:SS");
-            else
-                command.convert.stamp = stamp;
-        }
+        if (const std::optional<std::string> error = option.apply(command, value)) fail(*error);
     }
 
-    void parseConvert(const char* sourceDateEpoch) {
-        const std::vector<std::string> operands = readArguments(convertOptions);
+    // The operands of a command once its options are read: at least one, and
+    // only one when --output names where its result goes.
+    void parseCommand(const CommandDeclaration& declaration, const char* sourceDateEpoch) {
+        const std::vector<std::string> operands = readArguments(declaration.options);
         if (failed() || command.kind == CommandKind::help) return;
+        const std::string operand(declaration.operand);
+        declaration.operandsIn(command) = operands;
+        if (operands.empty())
+            return fail(std::string(declaration.name) + " needs at least one " + operand);
+        if (command.output && operands.size() > 1)
+            return fail("--output takes one " + operand + ", not " +
+                        std::to_string(operands.size()));
+        if (command.output && command.output->empty()) return fail("--output needs a file name");
+        if (takesStamp(declaration)) readSourceDateEpoch(sourceDateEpoch);
+    }
+
+    static bool takesStamp(const CommandDeclaration& declaration) {
+        for (const CommandOption& entry : declaration.options)
+            if (entry.option->longName == "stamp") return true;
+        return false;
+    }
+
+    // SOURCE_DATE_EPOCH fixes the stamp unless --stamp did.
+    void readSourceDateEpoch(const char* sourceDateEpoch) {
         ConvertRequest& request = command.convert;
-        request.pictures = operands;
-        request.output = command.output;
-        if (request.pictures.empty()) return fail("convert needs at least one picture");
-        if (request.output && request.pictures.size() > 1)
-            return fail("--output takes one picture, not " +
-                        std::to_string(request.pictures.size()));
-        if (request.output && request.output->empty()) return fail("--output needs a file name");
         if (request.stamp || sourceDateEpoch == nullptr) return;
         request.stamp = momentOfEpoch(sourceDateEpoch);
         if (!request.stamp)
             fail("SOURCE_DATE_EPOCH '" + printableText(sourceDateEpoch) +
                  "' is not a count of seconds since 1970 up to the year 9999");
-    }
-
-    void parseCheck() {
-        command.tables = readArguments(checkOptions);
-        if (failed() || command.kind == CommandKind::help) return;
-        if (command.tables.empty()) fail("check needs at least one table");
-    }
-
-    void parseDecode() {
-        command.tables = readArguments(decodeOptions);
-        if (failed() || command.kind == CommandKind::help) return;
-        if (command.tables.empty()) return fail("decode needs at least one table");
-        if (command.output && command.tables.size() > 1)
-            return fail("--output takes one table, not " + std::to_string(command.tables.size()));
-        if (command.output && command.output->empty()) fail("--output needs a file name");
     }
 
     // No command: --help, --version, or at most one directory to start in.
@@ -213,29 +160,17 @@ struct Parser {
 }  // namespace
 
 std::string_view commandName(CommandKind kind) {
-    switch (kind) {
-        case CommandKind::convert:
-            return "convert";
-        case CommandKind::check:
-            return "check";
-        case CommandKind::decode:
-            return "decode";
-        default:
-            return "";
-    }
+    const CommandDeclaration* declaration = declarationOf(kind);
+    return declaration == nullptr ? std::string_view() : declaration->name;
 }
 
 Command parseCommandLine(const std::vector<std::string>& arguments, const char* sourceDateEpoch) {
     Parser parser{arguments, 0, Command{}};
     if (arguments.empty()) return parser.command;
-    const std::string& first = arguments[0];
-    for (const CommandKind kind : {CommandKind::convert, CommandKind::check, CommandKind::decode}) {
-        if (first != commandName(kind)) continue;
-        parser.command.kind = kind;
+    if (const CommandDeclaration* declaration = commandNamed(arguments[0])) {
+        parser.command.kind = declaration->kind;
         parser.next = 1;
-        if (kind == CommandKind::convert) parser.parseConvert(sourceDateEpoch);
-        if (kind == CommandKind::check) parser.parseCheck();
-        if (kind == CommandKind::decode) parser.parseDecode();
+        parser.parseCommand(*declaration, sourceDateEpoch);
         return parser.command;
     }
     parser.parseTopLevel();

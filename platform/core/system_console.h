@@ -13,11 +13,18 @@ namespace orvantix {
 // The paragraphs of the help text that differ by system, each whole lines
 // ending with a line end: what the system's keys and signals do to the
 // program, the exit statuses with the reasons the program may refuse to start,
-// and the environment the console reads ("" when it reads none).
+// and the environment the console reads ("" when it reads none). The examples
+// are written as the system's users type them: the program's name, the
+// separator in paths, a folder of pictures to start in, and the closing line
+// that says where the full manual is.
 struct SystemHelp {
     std::string_view keys;
     std::string_view exitStatus;
     std::string_view environment;
+    std::string_view program;
+    char separator;
+    std::string_view pictureFolder;
+    std::string_view manual;
 };
 
 class SystemConsole {

@@ -31,6 +31,10 @@ suspends it and fg resumes it. The terminal is restored either way.
   SOURCE_DATE_EPOCH  seconds since 1970 (UTC): the label stamp of convert
   TERM       the terminal's type; unset or dumb, the program does not start
 )",
+    "orvantix",
+    '/',
+    "~/pictures",
+    "See 'man orvantix' for the full manual.\n",
 };
 
 bool TerminalConsole::open(std::string& error) {

@@ -129,6 +129,10 @@ program, as does closing its window; the console is restored either way.
     R"(Environment:
   SOURCE_DATE_EPOCH  seconds since 1970 (UTC): the label stamp of convert
 )",
+    "orvantix.exe",
+    '\\',
+    "C:\\Pictures",
+    "See README.md and the docs folder beside orvantix.exe for the full manual.\n",
 };
 
 Win32ConsoleDevice::Win32ConsoleDevice(HANDLE input, HANDLE output)

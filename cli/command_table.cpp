@@ -1,0 +1,232 @@
+#include "cli/command_table.h"
+
+#include <array>
+
+#include "cli/commands.h"
+#include "platform/core/text_rules.h"
+#include "writers/data_file_writer.h"
+
+namespace orvantix {
+
+namespace {
+
+std::optional<OutputFormat> formatNamed(std::string_view text) {
+    for (const OutputFormat format : allFormats)
+        if (text == factsOf(format).name ||
+            (text.size() == 1 && text[0] - '0' == menuEntryOf(format)))
+            return format;
+    return std::nullopt;
+}
+
+// ---- the options -------------------------------------------------------------
+
+constexpr Option helpOption{'h', "help", "", [](Command& command, const std::string&) {
+                                command.helpTopic = command.kind;
+                                command.kind = CommandKind::help;
+                                return std::optional<std::string>();
+                            }};
+constexpr Option verboseOption{'v', "verbose", "", [](Command& command, const std::string&) {
+                                   command.verbose = true;
+                                   return std::optional<std::string>();
+                               }};
+// convert keeps the destination in its request, decode in the command.
+constexpr Option outputOption{'o', "output", "FILE",
+                              [](Command& command, const std::string& value) {
+                                  command.output = value;
+                                  command.convert.output = value;
+                                  return std::optional<std::string>();
+                              }};
+constexpr Option formatOption{
+    'f', "format", "FORMAT", [](Command& command, const std::string& value) {
+        const std::optional<OutputFormat> format = formatNamed(value);
+        if (!format)
+            return std::optional<std::string>("unknown format '" + printableText(value) +
+                                              "': words, bytes or rle (or 1, 2, 3)");
+        command.convert.format = *format;
+        return std::optional<std::string>();
+    }};
+constexpr Option stampOption{
+    '\0', "stamp", "TIME", [](Command& command, const std::string& value) {
+        const std::optional<LocalTime> stamp = momentOfStamp(value);
+        if (!stamp)
+            return std::optional<std::string>("the stamp '" + printableText(value) +
+                                              "' is not a date and time YYYY-MM-DDTHH:MM:SS");
+        command.convert.stamp = stamp;
+        return std::optional<std::string>();
+    }};
+constexpr Option anyPictureOption{'\0', "any-picture", "",
+                                  [](Command& command, const std::string&) {
+                                      command.convert.anyPicture = true;
+                                      return std::optional<std::string>();
+                                  }};
+
+constexpr std::string_view helpLine = "print this help and exit";
+
+// ---- convert -----------------------------------------------------------------
+
+constexpr std::array convertOptions = {
+    CommandOption{&formatOption, "words (or 1, the default), bytes (2) or rle (3)"},
+    CommandOption{&outputOption,
+                  "write the one picture's table to FILE instead; - for\n"
+                  "standard output"},
+    CommandOption{&stampOption,
+                  "the labels' stamp for YYYY-MM-DDTHH:MM:SS instead of\n"
+                  "the local time, so a build makes the same bytes every\n"
+                  "time; SOURCE_DATE_EPOCH (seconds since 1970, taken as\n"
+                  "UTC) does the same when --stamp is not given"},
+    CommandOption{&anyPictureOption,
+                  "also read PNG, JPEG, GIF and bitmaps of every header\n"
+                  "version and depth, with the same size limit; the\n"
+                  "colours are reduced the same way and transparent parts\n"
+                  "come out black"},
+    CommandOption{&verboseOption,
+                  "name each table written with its byte count, and sum\n"
+                  "up at the end"},
+    CommandOption{&helpOption, helpLine},
+};
+
+constexpr std::array<std::string_view, 3> convertExamples = {
+    "convert logo.bmp",
+    "convert -f rle --stamp 2024-03-07T09:05:02 pictures/*.bmp",
+    "convert --any-picture -o - photo.png > photo.txt",
+};
+
+constexpr std::string_view convertDescription =
+    R"(Writes the table of each picture exactly as the interactive program would:
+the same checks and refusals, the same bytes, in the file beside the picture
+(logo.bmp gives logo.bmp_16.txt, logo.bmp.txt or logo.bmp_RLE.txt), which
+replaces an older table only once it is complete. Each picture is converted
+or refused on its own. Quiet when all goes well; each refusal or failure is
+one line 'orvantix: PICTURE: what' on standard error.
+)";
+
+constexpr std::string_view convertStatus =
+    R"(Exit status: 0 when every table was written, 1 when a picture was refused or
+a table not written, 2 for a usage error.
+)";
+
+// ---- check -------------------------------------------------------------------
+
+constexpr std::array checkOptions = {
+    CommandOption{&verboseOption,
+                  "also say of each whole table its format, size and byte\n"
+                  "count (the one the result screen shows)"},
+    CommandOption{&helpOption, helpLine},
+};
+
+constexpr std::array<std::string_view, 1> checkExamples = {"check -v logo.bmp_16.txt"};
+
+constexpr std::string_view checkDescription =
+    R"(Reads tables of any of the three formats (it tells which from the frame) and
+lists every problem as 'TABLE:LINE: what is wrong' on standard output: the
+header, the data <width>, <height> line, the entries on each line, the label
+lines where they belong, every number in range, the pixels or runs adding up
+to width x height, the trailer, CR LF line ends. A whole table gets no line.
+)";
+
+constexpr std::string_view checkStatus =
+    R"(Exit status: 0 when every table is whole, 1 when one is not or cannot be read,
+2 for a usage error.
+)";
+
+// ---- decode ------------------------------------------------------------------
+
+constexpr std::array decodeOptions = {
+    CommandOption{&outputOption,
+                  "write the one table's picture to FILE instead; - for\n"
+                  "standard output"},
+    CommandOption{&verboseOption, "name each picture written"},
+    CommandOption{&helpOption, helpLine},
+};
+
+constexpr std::array<std::string_view, 1> decodeExamples = {
+    "decode logo.bmp_16.txt -o logo-on-display.bmp"};
+
+constexpr std::string_view decodeDescription =
+    R"(Turns each whole table back into a 24-bit bitmap of the colours the display
+will show (each RGB565 channel widened to 8 bits by repeating its top bits),
+which any image viewer opens. logo.bmp_16.txt gives logo.bmp_16.bmp beside
+it; a table with problems gives no picture, and its problems are listed on
+standard error as by check.
+)";
+
+constexpr std::string_view decodeStatus =
+    R"(Exit status: 0 when every picture was written, 1 when a table was not whole
+or a file could not be read or written, 2 for a usage error.
+)";
+
+// ---- the table ---------------------------------------------------------------
+
+const std::array declarations = {
+    CommandDeclaration{
+        .kind = CommandKind::convert,
+        .name = "convert",
+        .operands = "PICTURE...",
+        .operand = "picture",
+        .operandsIn = [](Command& command) -> std::vector<std::string>& {
+            return command.convert.pictures;
+        },
+        .options = convertOptions,
+        .summary = "write each picture's table exactly as the screens would",
+        .description = convertDescription,
+        .examples = convertExamples,
+        .programExample = "convert -f rle --stamp 2024-03-07T09:05:02 pictures/*.bmp",
+        .exitStatus = convertStatus,
+        .writesFiles = true,
+        .run =
+            [](const Command& command, const CommandContext& context) {
+                return runConvert(command, context.clock, context.out, context.err);
+            }},
+    CommandDeclaration{
+        .kind = CommandKind::check,
+        .name = "check",
+        .operands = "TABLE...",
+        .operand = "table",
+        .operandsIn = [](Command& command) -> std::vector<std::string>& { return command.tables; },
+        .options = checkOptions,
+        .summary = "tell whether tables are whole, and what is wrong where",
+        .description = checkDescription,
+        .examples = checkExamples,
+        .programExample = "check -v pictures/logo.bmp_RLE.txt",
+        .exitStatus = checkStatus,
+        .writesFiles = false,
+        .run =
+            [](const Command& command, const CommandContext& context) {
+                return runCheck(command, context.out, context.err);
+            }},
+    CommandDeclaration{
+        .kind = CommandKind::decode,
+        .name = "decode",
+        .operands = "TABLE...",
+        .operand = "table",
+        .operandsIn = [](Command& command) -> std::vector<std::string>& { return command.tables; },
+        .options = decodeOptions,
+        .summary = "turn a table back into a 24-bit bitmap of the display's colours",
+        .description = decodeDescription,
+        .examples = decodeExamples,
+        .programExample = "decode pictures/logo.bmp_RLE.txt -o on-display.bmp",
+        .exitStatus = decodeStatus,
+        .writesFiles = true,
+        .run =
+            [](const Command& command, const CommandContext& context) {
+                return runDecode(command, context.out, context.err);
+            }},
+};
+
+}  // namespace
+
+std::span<const CommandDeclaration> commandDeclarations() { return declarations; }
+
+const CommandDeclaration* commandNamed(std::string_view name) {
+    for (const CommandDeclaration& declaration : declarations)
+        if (declaration.name == name) return &declaration;
+    return nullptr;
+}
+
+const CommandDeclaration* declarationOf(CommandKind kind) {
+    for (const CommandDeclaration& declaration : declarations)
+        if (declaration.kind == kind) return &declaration;
+    return nullptr;
+}
+
+}  // namespace orvantix
