@@ -20,10 +20,13 @@ struct Line {
 };
 
 // Hands out the lines of a text one by one; a line ends at CR LF, or at a lone
-// CR or LF, which the reading reports.
+// CR or LF, which the reading reports. The next CR and the next LF are each
+// found once and kept until the lines pass them, so every byte is searched at
+// most once for each of the two whatever the line ends are.
 class LineCursor {
 public:
-    explicit LineCursor(std::string_view text) : text_(text) {}
+    explicit LineCursor(std::string_view text)
+        : text_(text), nextCr_(text.find('\r')), nextLf_(text.find('\n')) {}
 
     bool atEnd() const { return position_ >= text_.size(); }
     // The number the next line gets, and the one a missing line is reported at.
@@ -32,13 +35,7 @@ public:
     Line next() {
         Line line;
         line.number = ++number_;
-        // The first CR or LF: two scans for one byte each, where find_first_of
-        // would test each byte against the set with a call of its own.
-        std::size_t end = text_.find('\n', position_);
-        const std::size_t cr =
-            text_.substr(position_, end == std::string_view::npos ? end : end - position_)
-                .find('\r');
-        if (cr != std::string_view::npos) end = position_ + cr;
+        const std::size_t end = std::min(nextOf('\r', nextCr_), nextOf('\n', nextLf_));
         if (end == std::string_view::npos) {
             line.text = text_.substr(position_);
             line.end = LineEnd::none;
@@ -60,9 +57,19 @@ public:
     }
 
 private:
+    // The first byte at or after the position, searched for again only once
+    // the lines have passed the one kept (npos, once found, stays true).
+    std::size_t nextOf(char byte, std::size_t& kept) {
+        if (kept != std::string_view::npos && kept < position_) kept = text_.find(byte, position_);
+        return kept;
+    }
+
     std::string_view text_;
     std::size_t position_ = 0;
     std::size_t number_ = 0;
+    // The next CR and LF at or after the position; npos when there is none.
+    std::size_t nextCr_;
+    std::size_t nextLf_;
 };
 
 enum class Kind { rule, name, resolution, layout, empty, data, label, end, other };

@@ -363,6 +363,39 @@ TEST(TableReader, ReportsOtherLineEndsOnceWithTheirCount) {
     }
 }
 
+// Every line end the cursor can meet, in every mix: the lines, and so the
+// words, are those of the table; only the count of other ends differs.
+TEST(TableReader, ReadsTheSameLinesWhateverTheirEndsAre) {
+    const Written table = writeTable(3, 3, 3, {1, 1, 3, 4, 4, 4, 7, 8, 9});
+    const std::vector<std::string> lines = splitLines(table.text);
+    const auto joined = [&](const std::vector<std::string>& ends) {
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[i % ends.size()];
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> ends;
+        const char* problem;
+    } cases[] = {
+        {"lone CR throughout", {"\r"}, "lone CR line end, not CR LF (and 8 more lines after it)"},
+        {"CR, then LF, by turns", {"\r", "\n"},
+         "lone CR line end, not CR LF (and 8 more lines after it)"},
+        {"LF, then CR LF, by turns", {"\n", "\r\n"},
+         "LF line end, not CR LF (and 4 more lines after it)"},
+        {"CR LF, CR, CR LF, LF", {"\r\n", "\r", "\r\n", "\n"},
+         "lone CR line end, not CR LF (and 3 more lines after it)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TableReading reading = readTable(joined(c.ends));
+        ASSERT_EQ(reading.problemCount, 1u) << problemsOf(reading);
+        EXPECT_EQ(reading.problems[0].what, c.problem);
+        EXPECT_EQ(reading.words, (std::vector<PixelWord>{1, 1, 3, 4, 4, 4, 7, 8, 9}));
+        EXPECT_EQ(reading.byteCount, table.bytesWritten);
+    }
+}
+
 TEST(TableReader, SaysOnceThatATextIsNoTableAtAll) {
     const struct {
         const char* name;
