@@ -1,7 +1,8 @@
 // The check of a table (reading and report, what `check`, `decode` and the
 // page do with a table's text) with LF or lone CR line ends, each beside the
 // same text with CR LF taken in turn with it: the largest table the converter
-// writes, and that table's data lines repeated up to the reader's 1 MiB limit.
+// writes, that table's data lines repeated up to the reader's 1 MiB limit, and
+// its frame around empty lines up to that limit, the most lines a text can hold.
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +58,18 @@ std::string tableOfOneMebibyte() {
     return text + std::string(trailer);
 }
 
+// The table's header and trailer around as many empty lines as fit in the
+// limit with CR LF ends: every line is a problem, and there are half a million.
+std::string emptyLinesOfOneMebibyte() {
+    const std::string table = largestTable();
+    const std::size_t bodyStart = table.find("\r\ndata ", table.find("\r\ndata ") + 2) + 2;
+    const std::size_t bodyEnd = table.find("'End of Bitmap");
+    const std::size_t frame = bodyStart + table.size() - bodyEnd;
+    std::string text = table.substr(0, bodyStart);
+    for (std::size_t i = 0; i < (largestTableText - frame) / 2; ++i) text += "\r\n";
+    return text + table.substr(bodyEnd);
+}
+
 std::string withLineEnds(const std::string& text, std::string_view end) {
     std::string changed;
     changed.reserve(text.size());
@@ -80,13 +93,39 @@ std::size_t checkTable(std::string_view text) {
            reading.words.size();
 }
 
+enum class Text { largest, tableLines, emptyLines };
+
 struct Setting {
-    bool oneMebibyte;
+    Text text;
     std::string_view end;
 };
 
+std::string textOf(Text text) {
+    switch (text) {
+        case Text::largest:
+            return largestTable();
+        case Text::tableLines:
+            return tableOfOneMebibyte();
+        case Text::emptyLines:
+            return emptyLinesOfOneMebibyte();
+    }
+    return {};
+}
+
+std::string_view nameOf(Text text) {
+    switch (text) {
+        case Text::largest:
+            return "largest";
+        case Text::tableLines:
+            return "1MiB_of_table_lines";
+        case Text::emptyLines:
+            return "1MiB_of_empty_lines";
+    }
+    return {};
+}
+
 void checkBesideCrLf(benchmark::State& state, Setting setting) {
-    const std::string crLf = setting.oneMebibyte ? tableOfOneMebibyte() : largestTable();
+    const std::string crLf = textOf(setting.text);
     const std::string other = withLineEnds(crLf, setting.end);
     std::vector<double> figure;
     std::vector<double> reference;
@@ -104,13 +143,12 @@ void checkBesideCrLf(benchmark::State& state, Setting setting) {
 }
 
 const bool registered = [] {
-    for (const bool oneMebibyte : {false, true}) {
+    for (const Text text : {Text::largest, Text::tableLines, Text::emptyLines}) {
         for (const std::string_view end : {std::string_view("\n"), std::string_view("\r")}) {
-            const std::string name = std::string("table_check/") +
-                                     (oneMebibyte ? "1MiB/" : "largest/") +
+            const std::string name = "table_check/" + std::string(nameOf(text)) + "/" +
                                      (end == "\n" ? "lf" : "cr");
-            benchmark::RegisterBenchmark(name.c_str(), checkBesideCrLf, Setting{oneMebibyte, end})
-                ->Iterations(oneMebibyte ? 40 : 100)
+            benchmark::RegisterBenchmark(name.c_str(), checkBesideCrLf, Setting{text, end})
+                ->Iterations(text == Text::largest ? 100 : 40)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }
