@@ -4,7 +4,7 @@
     bench/web_bench.py [--site build/web/site] [--runs 30] [--loads 20]
 
 Prints, each as median and spread (lowest to highest of the runs):
-- the size of the module and its loader, and of the whole site;
+- the size of the loader that carries the module, and of the whole site;
 - the time from navigation to a usable page (the converter loaded and the file
   input enabled), over fresh loads with the browser's cache off;
 - the conversion of the largest picture (176 x 132, random colours) in each
@@ -74,9 +74,8 @@ def main():
     site = os.path.abspath(args.site)
 
     sizes = {name: os.path.getsize(os.path.join(site, name)) for name in sorted(os.listdir(site))}
-    module = sizes["orvantix.js"] + sizes["orvantix.wasm"]
-    print(f"module and loader: {module / 1024:.1f} KiB ({sizes['orvantix.wasm']} bytes of wasm, "
-          f"{sizes['orvantix.js']} of loader); whole site {sum(sizes.values()) / 1024:.1f} KiB")
+    print(f"loader with the module inside: {sizes['orvantix.js'] / 1024:.1f} KiB ({sizes['orvantix.js']} bytes); "
+          f"whole site {sum(sizes.values()) / 1024:.1f} KiB")
 
     scratch = os.path.join("/tmp", f"orvantix-web-bench-{os.getpid()}")
     os.makedirs(scratch, exist_ok=True)

@@ -41,7 +41,7 @@ function bitmap(width, height, colourAt) {
 
 let core;
 test.before(async () => {
-  const m = await createModule({ wasmBinary: fs.readFileSync(path.join(site, "orvantix.wasm")) });
+  const m = await createModule();
   const encoder = new TextEncoder();
   const put = (bytes) => {
     const p = m._malloc(Math.max(bytes.length, 1));
@@ -93,6 +93,15 @@ test.before(async () => {
       return result;
     },
   };
+});
+
+// The module travels inside its loader, so the page needs no request a file://
+// page cannot make; the two together stay within the page's size budget.
+test("the loader carries the module and stays within 200 KB", () => {
+  assert.equal(fs.existsSync(path.join(site, "orvantix.wasm")), false);
+  const loader = fs.readFileSync(path.join(site, "orvantix.js"), "latin1");
+  assert.ok(loader.includes("data:application/octet-stream;base64,AGFzbQ"), "no module inside the loader");
+  assert.ok(loader.length <= 200 * 1000, `the loader is ${loader.length} bytes`);
 });
 
 const stamp = "2024-02-29T23:59:59";

@@ -4,7 +4,9 @@
 Serves the built site on 127.0.0.1, uploads pictures, chooses each format and
 compares the table the page offers for download with what `orvantix convert`
 writes for the same picture and label stamp; checks refusals, dropped tables,
-the decoded preview and keyboard use; saves a screenshot of the page.
+several files at once, the decoded preview, keyboard use, what is announced,
+the choices kept across a reload, a window 360 pixels wide and the page opened
+from the disk; saves a screenshot of the page.
 
     page_test.py --site build/web/site --program build/default/orvantix [--screenshot FILE]
 
@@ -195,8 +197,15 @@ class PageTest(unittest.TestCase):
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
     @classmethod
-    def open_page(cls):
-        cls.driver.get(cls.url)
+    def open_page(cls, url=None):
+        """Opens the page afresh, with no format or options kept from an earlier test."""
+        cls.driver.get(url or cls.url)
+        cls.driver.execute_script("localStorage.clear()")
+        cls.reload_page()
+
+    @classmethod
+    def reload_page(cls):
+        cls.driver.refresh()
         WebDriverWait(cls.driver, WAIT_SECONDS, poll_frequency=POLL_SECONDS).until(
             lambda d: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
 
@@ -252,17 +261,32 @@ class PageTest(unittest.TestCase):
             f"format-{format_number}")
         expected = picture_name + FORMAT_ENDINGS[format_number]
         self.waiting().until(
-            lambda d: d.find_element(By.ID, "download").get_attribute("download") == expected)
+            lambda d: d.find_element(By.ID, "download").get_attribute("data-file-name") == expected)
 
-    def downloadable_bytes(self):
-        """The bytes behind the download link, read by the page itself."""
+    def downloadable_bytes(self, button_id="download"):
+        """The bytes the download button saves, read by the page itself."""
+        return self.bytes_behind(self.element(button_id))
+
+    def bytes_behind(self, button):
         encoded = self.driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"
-            "fetch(document.getElementById('download').href).then(r => r.blob()).then(b => {"
+            "fetch(arguments[0].dataset.url).then(r => r.blob()).then(b => {"
             "  const reader = new FileReader();"
             "  reader.onload = () => done(reader.result.split(',')[1] || '');"
-            "  reader.readAsDataURL(b); });")
+            "  reader.readAsDataURL(b); });", button)
         return base64.b64decode(encoded)
+
+    def saved_file(self, name):
+        """The bytes of the file the browser saved as name in the downloads folder."""
+        target = os.path.join(self.downloads, name)
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not os.path.exists(target) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        with open(target, "rb") as saved:
+            return saved.read()
+
+    def status(self):
+        return self.driver.execute_script("return document.getElementById('status').textContent")
 
     def table_text(self):
         return self.driver.execute_script("return document.getElementById('table').textContent")
@@ -335,7 +359,7 @@ class PageTest(unittest.TestCase):
             self.assertEqual(self.message(), program_refusal(path, any_picture))
             self.assertFalse(self.element("format-1").is_displayed())
             self.assertEqual(self.table_text(), "")
-            self.assertIsNone(self.element("download").get_attribute("href"))
+            self.assertIsNone(self.element("download").get_attribute("data-url"))
 
     def test_refused_pictures_show_the_programs_message_and_no_table(self):
         self.set_any_picture(False)
@@ -444,13 +468,8 @@ class PageTest(unittest.TestCase):
         path = os.path.join(ARGS.samples, "gradient.bmp")
         self.upload(path)
         self.choose_format(3, "gradient.bmp")
-        target = os.path.join(self.downloads, "gradient.bmp_RLE.txt")
         self.element("download").click()
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not os.path.exists(target) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        with open(target, "rb") as saved:
-            self.assertEqual(saved.read(), program_convert(path, 3)[1])
+        self.assertEqual(self.saved_file("gradient.bmp_RLE.txt"), program_convert(path, 3)[1])
 
     def test_byte_count_and_file_name_are_shown(self):
         self.set_stamp(STAMP)
@@ -610,6 +629,207 @@ class PageTest(unittest.TestCase):
         self.driver.get_log("browser")  # the violations just provoked
         self.assertEqual(violated, [["connect-src", "img-src", "script-src-elem", "style-src-elem"], False])
 
+    # ---- Narrow windows, the disk, kept choices, several files, keys, announcements.
+
+    def test_the_page_fits_a_window_360_pixels_wide(self):
+        self.set_stamp(STAMP)
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 360, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+        try:
+            for name in ("largest-noise.bmp", "wide-176x1.bmp", "tall-1x132.bmp", "runs-100x40.bmp"):
+                with self.subTest(picture=name):
+                    self.upload(os.path.join(self.scratch, "pictures", name))
+                    page_width, window_width = self.driver.execute_script(
+                        "return [document.documentElement.scrollWidth, window.innerWidth]")
+                    self.assertLessEqual(page_width, window_width)
+                    for canvas in ("original", "decoded"):
+                        left, right, width, height, pixels_wide, pixels_high, room_left, room_right, rendering = \
+                            self.driver.execute_script(
+                                "const c = document.getElementById(arguments[0]);"
+                                "const r = c.getBoundingClientRect();"
+                                "const room = c.closest('.panel').getBoundingClientRect();"
+                                "return [r.left, r.right, r.width, r.height, c.width, c.height,"
+                                "        room.left, room.right, getComputedStyle(c).imageRendering];", canvas)
+                        self.assertGreaterEqual(left, room_left)
+                        self.assertLessEqual(right, room_right)
+                        # Square pixels, each of whole screen pixels when the picture fits at all.
+                        self.assertAlmostEqual(width / pixels_wide, height / pixels_high, delta=0.01)
+                        self.assertEqual(width % pixels_wide, 0)
+                        self.assertEqual(rendering, "pixelated")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_the_page_converts_opened_from_the_disk(self):
+        self.driver.get_log("browser")  # what earlier tests left
+        self.open_page("file://" + os.path.join(ARGS.site, "index.html"))
+        try:
+            self.assertEqual(self.message(), "")
+            self.set_stamp(STAMP)
+            for path in (os.path.join(ARGS.samples, "gradient.bmp"), self.other_formats[0]):
+                self.assert_same_tables(path, any_picture=True)
+            errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+            self.assertEqual(errors, [])
+        finally:
+            self.open_page()
+
+    def test_the_format_and_options_are_kept_across_a_reload(self):
+        self.open_page()
+        self.upload(os.path.join(ARGS.samples, "logo.bmp"))
+        self.choose_format(3, "logo.bmp")
+        self.set_any_picture(False)
+        self.set_stamp("2025-01-02T03:04:05")
+        self.reload_page()
+        self.assertTrue(self.element("format-3").is_selected())
+        self.assertFalse(self.element("any-picture").is_selected())
+        self.assertEqual(self.element("stamp").get_attribute("value"), "2025-01-02T03:04:05")
+        self.upload(os.path.join(ARGS.samples, "logo.bmp"))
+        self.assertEqual(self.element("download").get_attribute("data-file-name"), "logo.bmp_RLE.txt")
+        # What the page cannot take from storage leaves each control at its default.
+        for kept in ('{"format": 9, "anyPicture": "no", "stamp": 7}', "{not json", "[3]", "null"):
+            with self.subTest(kept=kept):
+                self.driver.execute_script("localStorage.setItem('orvantix.choices', arguments[0])", kept)
+                self.reload_page()
+                self.assertTrue(self.element("format-1").is_selected())
+                self.assertTrue(self.element("any-picture").is_selected())
+                self.assertEqual(self.element("stamp").get_attribute("value"), "")
+        self.open_page()
+
+    def test_the_page_works_where_storage_is_refused(self):
+        # Storage that throws on every use, as some browsers answer file:// pages.
+        refusal = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            Object.defineProperty(window, "localStorage", {
+              get() { throw new DOMException("The page may not keep anything", "SecurityError"); } });"""})
+        try:
+            self.reload_page()
+            self.set_stamp(STAMP)
+            self.assert_same_tables(os.path.join(ARGS.samples, "checker.bmp"))
+            self.reload_page()
+            self.assertTrue(self.element("format-1").is_selected())
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                        {"identifier": refusal["identifier"]})
+            self.open_page()
+
+    def listed_files(self):
+        """[file name, verdict, download button or None] of each entry of the page's list of files."""
+        entries = self.driver.find_elements(By.CSS_SELECTOR, "#files li")
+        return [(entry.get_attribute("data-file-name"), entry.find_element(By.CLASS_NAME, "verdict").text,
+                 (entry.find_elements(By.CLASS_NAME, "download") or [None])[0]) for entry in entries]
+
+    def drop_files(self, paths):
+        """Drops the files at paths onto the page together, as several dragged from elsewhere."""
+        files = []
+        for path in paths:
+            with open(path, "rb") as f:
+                files.append([os.path.basename(path), base64.b64encode(f.read()).decode("ascii")])
+        self.driver.execute_script(
+            "document.getElementById('files').replaceChildren();"
+            "const transfer = new DataTransfer();"
+            "for (const [name, encoded] of arguments[0])"
+            "  transfer.items.add(new File([Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0))], name));"
+            "for (const type of ['dragenter', 'dragover', 'drop'])"
+            "  document.querySelector('main').dispatchEvent("
+            "    new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true}));", files)
+        self.waiting().until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#files li")) == len(paths))
+
+    def test_several_files_at_once_give_a_table_each(self):
+        self.set_stamp(STAMP)
+        self.set_any_picture(False)
+        logo, checker, refused = (os.path.join(ARGS.samples, name)
+                                  for name in ("logo.bmp", "checker.bmp", "too-large.bmp"))
+        self.drop_files([logo, checker])
+        listed = self.listed_files()
+        self.assertEqual([name for name, _, _ in listed], ["logo.bmp", "checker.bmp"])
+        for (name, verdict, button), path in zip(listed, (logo, checker)):
+            with self.subTest(picture=name):
+                self.assertTrue(verdict.startswith(name + "_16.txt, "), verdict)
+                self.assertEqual(button.get_attribute("data-file-name"), name + "_16.txt")
+                self.assertEqual(self.bytes_behind(button), program_convert(path, 1)[1])
+        self.assertEqual(self.status(), "2 files: 2 tables made.")
+        self.assertEqual(self.element("table-name").text, "logo.bmp_16.txt")  # the first is shown in full
+        # A new format converts every file again; each entry's button saves its own table.
+        self.choose_format(2, "logo.bmp")
+        _, _, button = self.listed_files()[1]
+        self.assertEqual(button.get_attribute("data-file-name"), "checker.bmp.txt")
+        button.click()
+        self.assertEqual(self.saved_file("checker.bmp.txt"), program_convert(checker, 2)[1])
+        # "Show" puts another entry in the full view.
+        self.driver.find_element(By.CSS_SELECTOR, "#files li[data-file-name='checker.bmp'] button:last-child").click()
+        self.waiting().until(lambda d: d.find_element(By.ID, "table-name").text == "checker.bmp.txt")
+        self.assertEqual(self.downloadable_bytes(), program_convert(checker, 2)[1])
+        # Chosen together in the file input, a refused picture among them keeps its refusal.
+        self.choose_format(1, "checker.bmp")
+        self.driver.execute_script("document.getElementById('picture').value = ''")
+        self.element("picture").send_keys("\n".join([refused, logo]))
+        self.waiting().until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#files li")) == 2 and
+                             d.find_element(By.ID, "picture-facts").text.startswith("too-large.bmp"))
+        (_, first, no_button), (_, second, _) = self.listed_files()
+        self.assertEqual(first, program_refusal(refused))
+        self.assertIsNone(no_button)
+        self.assertTrue(second.startswith("logo.bmp_16.txt, "))
+        self.assertEqual(self.status(), "2 files: 1 table made, 1 file refused.")
+        # One file alone shows no list.
+        self.upload(logo)
+        self.assertFalse(self.element("files-panel").is_displayed())
+
+    def test_download_and_copy_work_from_the_keyboard(self):
+        self.set_stamp(STAMP)
+        path = os.path.join(ARGS.samples, "checker.bmp")
+        self.upload(path)
+        self.assertEqual(self.element("download").tag_name, "button")
+        self.assertEqual(self.element("copy").tag_name, "button")
+        for format_number, key in ((2, Keys.SPACE), (3, Keys.ENTER)):
+            with self.subTest(key=repr(key)):
+                self.choose_format(format_number, "checker.bmp")
+                self.element("download").send_keys(key)
+                self.assertEqual(self.saved_file("checker.bmp" + FORMAT_ENDINGS[format_number]),
+                                 program_convert(path, format_number)[1])
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": self.url.rsplit("/", 1)[0], "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        self.driver.execute_script("document.getElementById('copy-status').textContent = ''")
+        self.element("copy").send_keys(Keys.SPACE)
+        self.waiting().until(lambda d: d.find_element(By.ID, "copy-status").text == "Copied.")
+
+    def test_a_finished_table_and_a_refusal_are_announced(self):
+        self.set_stamp(STAMP)
+        self.set_any_picture(False)
+        live, shown = self.driver.execute_script(
+            "const s = document.getElementById('status');"
+            "return [s.getAttribute('aria-live'), s.getClientRects().length > 0]")
+        self.assertEqual((live, shown), ("polite", True))
+        self.upload(os.path.join(ARGS.samples, "logo.bmp"))
+        self.choose_format(3, "logo.bmp")
+        self.assertEqual(self.status(), "logo.bmp_RLE.txt is ready: 8 bytes in the tables.")
+        refused = os.path.join(ARGS.samples, "too-large.bmp")
+        self.upload(refused)
+        self.assertEqual(self.status(), "too-large.bmp: " + program_refusal(refused))
+        tables = os.path.join(self.scratch, "announced")
+        os.makedirs(tables, exist_ok=True)
+        table = os.path.join(tables, "logo.bmp_16.txt")
+        with open(table, "wb") as out:
+            out.write(program_convert(os.path.join(ARGS.samples, "logo.bmp"), 1)[1])
+        self.drop(table)
+        self.assertEqual(self.status(), program_check(table)[-1])
+
+    def test_copy_warns_when_the_table_holds_nul_bytes(self):
+        self.set_stamp(STAMP)
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": self.url.rsplit("/", 1)[0], "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        for picture, holds_nul in (("gradient.bmp", True), ("logo.bmp", False)):
+            with self.subTest(picture=picture):
+                path = os.path.join(ARGS.samples, picture)
+                self.assertEqual(b"\0" in program_convert(path, 1)[1], holds_nul)
+                self.upload(path)
+                self.choose_format(1, picture)
+                self.assertFalse(self.element("copy-warning").is_displayed())
+                self.driver.execute_script("document.getElementById('copy-status').textContent = ''")
+                self.element("copy").click()
+                self.waiting().until(lambda d: d.find_element(By.ID, "copy-status").text == "Copied.")
+                self.assertEqual(self.element("copy-warning").is_displayed(), holds_nul)
+                if holds_nul:
+                    self.assertEqual(self.element("copy-warning").get_attribute("role"), "alert")
+                    self.assertIn("value 0", self.element("copy-warning").text)
+
     def test_screenshot(self):
         if not ARGS.screenshot:
             self.skipTest("no --screenshot file given")
@@ -644,7 +864,7 @@ def main():
     if webdriver is None or find_browser() is None:
         print("SKIPPED: needs chromium, chromium-driver and python3-selenium")
         return SKIP
-    for needed in (os.path.join(ARGS.site, "index.html"), os.path.join(ARGS.site, "orvantix.wasm"), ARGS.program):
+    for needed in (os.path.join(ARGS.site, "index.html"), os.path.join(ARGS.site, "orvantix.js"), ARGS.program):
         if not os.path.exists(needed):
             print(f"missing: {needed} (build the web and default presets first)")
             return 1

@@ -27,6 +27,9 @@
     download: $("download"),
     copy: $("copy"),
     copyStatus: $("copy-status"),
+    copyWarning: $("copy-warning"),
+    filesPanel: $("files-panel"),
+    files: $("files"),
     report: $("report"),
     table: $("table"),
   };
@@ -40,11 +43,17 @@
   const previewSide = 352;
   const largestScale = 16;
 
+  // Where the format and options are kept between visits.
+  const choicesKey = "orvantix.choices";
+
+  // Every file of the last choice or drop is a source: { name, bytes, kind:
+  // "picture" | "table" | "unread", message, result, table: { bytes, fileName,
+  // url } }. One of them is shown in full.
   const state = {
     core: null,
-    source: null, // { name, bytes, kind: "picture" | "table" }
-    tableBytes: null,
-    tableUrl: null,
+    sources: [],
+    source: null,
+    generation: 0, // counts choices and drops, so a slow read never shows over a later one
   };
 
   // ---- The module, wrapped so that the rest of the page sees plain objects.
@@ -137,6 +146,12 @@
     el.message.textContent = text;
   }
 
+  // What a screen reader says of the last thing done: the status is a polite
+  // live region, always shown, so every change of its text is read.
+  function announce(text) {
+    el.status.textContent = text;
+  }
+
   function plural(n, one, many) {
     return `${n.toLocaleString("en-US")} ${n === 1 ? one : many}`;
   }
@@ -146,17 +161,61 @@
     return new TextDecoder("utf-8").decode(bytes).replace(/\0/g, "\u2400");
   }
 
-  function scaleFor(width, height) {
-    return Math.max(1, Math.min(largestScale, Math.floor(previewSide / Math.max(width, height, 1))));
+  // ---- The format and options, kept between visits where the browser lets
+  // the page keep anything (storage may be missing or refused, on file://
+  // pages above all: then the page starts with its defaults every time).
+
+  function readChoices() {
+    try {
+      const kept = JSON.parse(window.localStorage.getItem(choicesKey));
+      return kept !== null && typeof kept === "object" ? kept : {};
+    } catch {
+      return {};
+    }
+  }
+
+  function keepChoices() {
+    const choices = { format: chosenFormat(), anyPicture: el.anyPicture.checked, stamp: el.stamp.value };
+    try {
+      window.localStorage.setItem(choicesKey, JSON.stringify(choices));
+    } catch {
+      // Nothing is kept; the page works as before.
+    }
+  }
+
+  // Puts back what readChoices found, each value only if it is one the
+  // control takes, so a damaged entry leaves that control at its default.
+  function restoreChoices() {
+    const kept = readChoices();
+    const radio = $(`format-${kept.format}`);
+    if (radio && radio.name === "format") radio.checked = true;
+    if (typeof kept.anyPicture === "boolean") el.anyPicture.checked = kept.anyPicture;
+    if (typeof kept.stamp === "string") el.stamp.value = kept.stamp;
+  }
+
+  // ---- The previews.
+
+  // The whole-pixel enlargement that fits the picture into the largest
+  // preview side and the width its frame has on this page; a picture wider
+  // than that width gets 1 and is shrunk by the style sheet, pixels square.
+  function scaleFor(canvas, width, height) {
+    const frame = canvas.parentElement;
+    const style = getComputedStyle(frame);
+    const around = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight) +
+      parseFloat(style.borderLeftWidth) + parseFloat(style.borderRightWidth);
+    const room = frame.closest(".pictures").clientWidth - around;
+    const fitting = Math.min(previewSide / Math.max(width, height, 1), room / Math.max(width, 1));
+    return Math.max(1, Math.min(largestScale, Math.floor(fitting)));
+  }
+
+  function fitCanvas(canvas) {
+    canvas.style.width = `${canvas.width * scaleFor(canvas, canvas.width, canvas.height)}px`;
   }
 
   function sizeCanvas(canvas, width, height) {
-    const scale = scaleFor(width, height);
     canvas.width = width;
     canvas.height = height;
-    canvas.style.width = `${width * scale}px`;
-    canvas.style.height = `${height * scale}px`;
-    return scale;
+    fitCanvas(canvas);
   }
 
   function drawPixels(canvas, width, height, rgba) {
@@ -170,11 +229,11 @@
   async function drawOriginal(bytes) {
     try {
       const image = await createImageBitmap(new Blob([bytes]));
+      el.originalFrame.hidden = false;
       sizeCanvas(el.original, image.width, image.height);
       const context = el.original.getContext("2d");
       context.clearRect(0, 0, image.width, image.height);
       context.drawImage(image, 0, 0);
-      el.originalFrame.hidden = false;
       return { width: image.width, height: image.height };
     } catch {
       el.originalFrame.hidden = true;
@@ -182,67 +241,100 @@
     }
   }
 
+  // ---- Tables offered: each source's own bytes under its own name.
+
+  function offerTable(source, bytes, fileName) {
+    withdrawTable(source);
+    source.table = { bytes, fileName, url: URL.createObjectURL(new Blob([bytes], { type: "text/plain" })) };
+  }
+
+  function withdrawTable(source) {
+    if (source.table) URL.revokeObjectURL(source.table.url);
+    source.table = null;
+  }
+
+  // Saves a table through a link made for the moment: the browser decides
+  // where the file goes and how to name a second copy.
+  function saveTable(table) {
+    const link = document.createElement("a");
+    link.href = table.url;
+    link.download = table.fileName;
+    link.click();
+  }
+
   function clearTable() {
-    if (state.tableUrl) URL.revokeObjectURL(state.tableUrl);
-    state.tableUrl = null;
-    state.tableBytes = null;
     el.table.textContent = "";
     el.report.replaceChildren();
     el.report.className = "";
-    el.download.removeAttribute("href");
-    el.download.setAttribute("download", "");
+    delete el.download.dataset.url;
+    delete el.download.dataset.fileName;
     el.copyStatus.textContent = "";
+    el.copyWarning.hidden = true;
     el.tablePanel.hidden = true;
     el.decodedFigure.hidden = true;
   }
 
-  function showTable(bytes, fileName, facts) {
-    state.tableBytes = bytes;
-    state.tableUrl = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
-    el.tableName.textContent = fileName;
+  function showTable(table, facts) {
+    el.tableName.textContent = table.fileName;
     el.tableFacts.textContent = facts;
-    el.table.textContent = shownTable(bytes);
-    el.download.href = state.tableUrl;
-    el.download.setAttribute("download", fileName);
+    el.table.textContent = shownTable(table.bytes);
+    el.download.dataset.url = table.url;
+    el.download.dataset.fileName = table.fileName;
     el.tablePanel.hidden = false;
   }
 
   function showDecoded(result, facts) {
+    el.decodedFigure.hidden = false;
     drawPixels(el.decoded, result.width, result.height, result.pixels);
     el.decodedFacts.textContent = facts;
-    el.decodedFigure.hidden = false;
   }
 
   // ---- Pictures.
+
+  // Converts a picture source with the chosen format and options; the result
+  // and the table it offers stay with the source.
+  function convertSource(source) {
+    const started = performance.now();
+    source.result = state.core.convert(source.bytes, source.name, chosenFormat(), chosenStamp(),
+      el.anyPicture.checked);
+    source.took = performance.now() - started;
+    if (source.result.done) offerTable(source, source.result.text, source.result.fileName);
+    else withdrawTable(source);
+  }
+
+  function tableFacts(result) {
+    return `${plural(result.byteCount, "byte", "bytes")} in the tables, ${plural(result.text.length, "byte", "bytes")} of text`;
+  }
 
   function convertPicture() {
     const source = state.source;
     if (!source || source.kind !== "picture") return;
     clearTable();
-    const format = chosenFormat();
-    const started = performance.now();
-    const result = state.core.convert(source.bytes, source.name, format, chosenStamp(), el.anyPicture.checked);
-    const took = performance.now() - started;
+    convertSource(source);
+    listFiles();
+    const result = source.result;
     if (!result.done) {
       showMessage(result.message);
+      announce(`${source.name}: ${result.message}`);
       return;
     }
     showMessage("");
-    showTable(result.text, result.fileName,
-      `${plural(result.byteCount, "byte", "bytes")} in the tables, ${plural(result.text.length, "byte", "bytes")} ` +
-      `of text; converted in ${took.toFixed(1)} ms.` + (result.note ? ` ${result.note}.` : ""));
-    el.table.dataset.convertMs = took.toFixed(3);
+    // The preview first: its size reads the page's layout, cheap before the table's text is in it.
     showDecoded(result, "the RGB565 colours of the table");
+    showTable(source.table, `${tableFacts(result)}; converted in ${source.took.toFixed(1)} ms.` +
+      (result.note ? ` ${result.note}.` : ""));
+    el.table.dataset.convertMs = source.took.toFixed(3);
+    announce(`${result.fileName} is ready: ${plural(result.byteCount, "byte", "bytes")} in the tables.`);
   }
 
-  async function openPicture(name, bytes) {
-    state.source = { name, bytes, kind: "picture" };
+  async function openPicture(source) {
+    const { name, bytes } = source;
     clearTable();
     showMessage("");
     el.picturesPanel.hidden = false;
     el.sourceKind.textContent = "Original";
     const shown = await drawOriginal(bytes);
-    if (state.source.bytes !== bytes) return; // another file came meanwhile
+    if (state.source !== source) return; // another file came meanwhile
     const read = state.core.readPicture(bytes, el.anyPicture.checked);
     if (!read.done) {
       el.formatsPanel.hidden = true;
@@ -251,6 +343,7 @@
       const depth = read.depth ? `${read.depth} bits per pixel` : "";
       el.pictureFacts.textContent = [name, size, depth].filter(Boolean).join(", ");
       showMessage(read.message);
+      announce(`${name}: ${read.message}`);
       return;
     }
     // A depth of 0 is a picture the decoder of other formats read, whose depth
@@ -263,8 +356,19 @@
 
   // ---- Tables.
 
-  function openTable(name, bytes) {
-    state.source = { name, bytes, kind: "table" };
+  function checkSource(source) {
+    source.result = state.core.checkTable(source.bytes, source.name);
+    offerTable(source, source.bytes, source.name);
+  }
+
+  // The check's last line, its verdict.
+  function verdictOf(check) {
+    const lines = new TextDecoder("utf-8").decode(check.text).split("\n").filter((line) => line !== "");
+    return { lines, verdict: lines.length ? lines[lines.length - 1] : "" };
+  }
+
+  function openTable(source) {
+    const { name, bytes } = source;
     clearTable();
     showMessage("");
     el.formatsPanel.hidden = true;
@@ -273,13 +377,13 @@
     el.sourceKind.textContent = "Table";
     el.pictureFacts.textContent = `${name}, checked below`;
     // The report reads as the program's check prints it: a line per problem, then the verdict.
-    const check = state.core.checkTable(bytes, name);
-    const lines = new TextDecoder("utf-8").decode(check.text).split("\n").filter((line) => line !== "");
+    const check = source.result;
+    const { lines, verdict } = verdictOf(check);
     const facts = check.format ?
       `Format ${check.format}, ${check.width} x ${check.height} pixels, ` +
       `${plural(check.byteCount, "byte", "bytes")} in the tables.` :
       "Not a table of any of the three formats.";
-    showTable(bytes, name, facts);
+    showTable(source.table, facts);
     el.report.className = check.done ? "whole" : "broken";
     el.report.replaceChildren(...lines.map((line) => {
       const item = document.createElement("li");
@@ -292,6 +396,7 @@
     } else {
       showMessage(decoded.message);
     }
+    announce(verdict);
   }
 
   // A table is a .txt file or text that opens with a comment, as every table
@@ -301,37 +406,134 @@
   }
 
   // What is shown when a file cannot be taken at all.
-  function refuseFile(name, text) {
-    state.source = null;
+  function refuseFile(source) {
     clearTable();
     el.formatsPanel.hidden = true;
     el.originalFrame.hidden = true;
     el.picturesPanel.hidden = false;
     el.sourceKind.textContent = "File";
-    el.pictureFacts.textContent = name;
-    showMessage(text);
+    el.pictureFacts.textContent = source.name;
+    showMessage(source.message);
+    announce(`${source.name}: ${source.message}`);
   }
 
-  async function openFile(file) {
-    if (!file || !state.core) return;
+  // ---- Files: each chosen or dropped file becomes a source; the first is
+  // shown, and with more than one a list gives each its verdict and download.
+
+  async function readSource(file) {
     if (file.size > largestFile) {
-      refuseFile(file.name, `larger than any picture it takes (${file.size} bytes)`);
-      return;
+      return { name: file.name, kind: "unread", message: `larger than any picture it takes (${file.size} bytes)` };
     }
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
-      if (looksLikeTable(file.name, bytes)) openTable(file.name, bytes);
-      else await openPicture(file.name, bytes);
+      return { name: file.name, bytes, kind: looksLikeTable(file.name, bytes) ? "table" : "picture" };
     } catch (error) {
-      refuseFile(file.name, `could not be read: ${error.message || error}`);
+      return { name: file.name, kind: "unread", message: `could not be read: ${error.message || error}` };
     }
+  }
+
+  function prepareSource(source) {
+    if (source.kind === "picture") convertSource(source);
+    else if (source.kind === "table") checkSource(source);
+  }
+
+  async function showSource(source) {
+    state.source = source;
+    listFiles();
+    if (source.kind === "table") openTable(source);
+    else if (source.kind === "picture") await openPicture(source);
+    else refuseFile(source);
+  }
+
+  // A list entry's verdict: the table's name and size, the check's verdict,
+  // or the refusal.
+  function verdictLine(source) {
+    const result = source.result;
+    if (source.kind === "unread") return source.message;
+    if (source.kind === "table") return verdictOf(result).verdict;
+    return result.done ? `${result.fileName}, ${tableFacts(result)}` : result.message;
+  }
+
+  function entryButton(text, label, action) {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = text;
+    button.setAttribute("aria-label", label);
+    button.addEventListener("click", action);
+    return button;
+  }
+
+  function listEntry(source) {
+    const item = document.createElement("li");
+    item.dataset.fileName = source.name;
+    if (source === state.source) item.setAttribute("aria-current", "true");
+    const name = document.createElement("strong");
+    name.textContent = source.name;
+    const verdict = document.createElement("span");
+    verdict.className = "verdict";
+    verdict.classList.add(source.kind !== "unread" && source.result.done ? "taken" : "refused");
+    verdict.textContent = verdictLine(source);
+    item.append(name, " ", verdict);
+    if (source.kind === "picture" && source.table) {
+      const download = entryButton("Download", `Download ${source.table.fileName}`, () => saveTable(source.table));
+      download.className = "download";
+      download.dataset.url = source.table.url;
+      download.dataset.fileName = source.table.fileName;
+      item.append(" ", download);
+    }
+    if (source !== state.source && source.kind !== "unread") {
+      item.append(" ", entryButton("Show", `Show ${source.name}`, () => showSource(source)));
+    }
+    return item;
+  }
+
+  function listFiles() {
+    el.filesPanel.hidden = state.sources.length < 2;
+    el.files.replaceChildren(...(state.sources.length < 2 ? [] : state.sources.map(listEntry)));
+  }
+
+  // What a list of several files came to, in one sentence to be heard.
+  function summary(sources) {
+    const count = (test) => sources.filter(test).length;
+    const made = count((s) => s.kind === "picture" && s.result.done);
+    const checked = count((s) => s.kind === "table");
+    const refused = sources.length - made - checked;
+    const parts = [`${plural(made, "table", "tables")} made`];
+    if (checked) parts.push(`${plural(checked, "table", "tables")} checked`);
+    if (refused) parts.push(`${plural(refused, "file", "files")} refused`);
+    return `${plural(sources.length, "file", "files")}: ${parts.join(", ")}.`;
+  }
+
+  async function openFiles(files) {
+    if (!state.core || files.length === 0) return;
+    const generation = ++state.generation;
+    const sources = [];
+    for (const file of files) sources.push(await readSource(file));
+    if (generation !== state.generation) return; // a later choice or drop came meanwhile
+    for (const old of state.sources) withdrawTable(old);
+    state.sources = sources;
+    for (const source of sources) prepareSource(source);
+    await showSource(sources[0]);
+    if (sources.length > 1 && generation === state.generation) announce(summary(sources));
+  }
+
+  // After a change of format or options: every picture converted again, the
+  // shown one last, so its announcement is the one heard.
+  function convertAgain() {
+    keepChoices();
+    for (const source of state.sources)
+      if (source.kind === "picture" && source !== state.source) convertSource(source);
+    if (state.source && state.source.kind === "picture") convertPicture();
+    else listFiles();
   }
 
   // ---- Copying.
 
   async function copyTable() {
-    if (!state.tableBytes) return;
-    const text = new TextDecoder("utf-8").decode(state.tableBytes);
+    const table = state.source && state.source.table;
+    if (!table) return;
+    el.copyWarning.hidden = true;
+    const text = new TextDecoder("utf-8").decode(table.bytes);
     try {
       await navigator.clipboard.writeText(text);
     } catch {
@@ -351,23 +553,34 @@
       }
     }
     el.copyStatus.textContent = "Copied.";
+    el.copyWarning.hidden = !table.bytes.includes(0);
   }
 
   // ---- Wiring.
 
   function wire() {
-    el.picture.addEventListener("change", () => openFile(el.picture.files[0]));
+    el.picture.addEventListener("change", () => openFiles(Array.from(el.picture.files)));
     for (const radio of document.querySelectorAll('input[name="format"]'))
-      radio.addEventListener("change", convertPicture);
+      radio.addEventListener("change", convertAgain);
     el.anyPicture.addEventListener("change", () => {
-      if (state.source && state.source.kind === "picture") openPicture(state.source.name, state.source.bytes);
+      keepChoices();
+      for (const source of state.sources)
+        if (source.kind === "picture" && source !== state.source) convertSource(source);
+      if (state.source && state.source.kind === "picture") openPicture(state.source);
+      else listFiles();
     });
-    el.stamp.addEventListener("change", convertPicture);
+    el.stamp.addEventListener("change", convertAgain);
     el.stampClear.addEventListener("click", () => {
       el.stamp.value = "";
-      convertPicture();
+      convertAgain();
+    });
+    el.download.addEventListener("click", () => {
+      if (state.source && state.source.table) saveTable(state.source.table);
     });
     el.copy.addEventListener("click", copyTable);
+    window.addEventListener("resize", () => {
+      for (const canvas of [el.original, el.decoded]) fitCanvas(canvas);
+    });
 
     let depth = 0;
     document.addEventListener("dragenter", (event) => {
@@ -385,21 +598,21 @@
       event.preventDefault();
       depth = 0;
       document.body.classList.remove("dragging");
-      const file = event.dataTransfer && event.dataTransfer.files[0];
-      if (file) openFile(file);
+      if (event.dataTransfer) openFiles(Array.from(event.dataTransfer.files));
     });
   }
 
+  restoreChoices();
   wire();
   createOrvantixModule().then((m) => {
     state.core = wrapModule(m);
     window.orvantix = state.core; // for the user's own scripts
     el.picture.disabled = false;
-    el.status.textContent = "Ready.";
+    announce("Ready.");
     window.orvantixReadyAt = performance.now();
     document.documentElement.dataset.ready = "true";
   }, (error) => {
-    el.status.textContent = "";
+    announce("");
     showMessage(`The converter could not be loaded: ${error}`);
   });
 })();
