@@ -8,6 +8,7 @@
 #include "platform/core/console_codes.h"
 #include "platform/core/console_screen.h"
 #include "platform/core/directory_lister.h"
+#include "platform/core/key_queue.h"
 #include "platform/core/fixed_field.h"
 #include "platform/core/text_rules.h"
 #include "shell/program_state.h"
@@ -307,12 +308,11 @@ BrowserResult chooseSourceFile(ProgramState& state) {
         drawBrowser(state);
         bool redraw = false;
         while (!redraw) {
-            const auto key = static_cast<std::uint16_t>(state.screen.readKey());
-            if (key == static_cast<std::uint16_t>(keys::up) && state.selectedIndex >= 2) {
+            const Key key = state.screen.readKey();
+            if (key == NamedKey::up && state.selectedIndex >= 2) {
                 --state.selectedIndex;
                 redraw = true;
-            } else if (key == static_cast<std::uint16_t>(keys::down) &&
-                       state.selectedIndex < state.entryCount) {
+            } else if (key == NamedKey::down && state.selectedIndex < state.entryCount) {
                 ++state.selectedIndex;
                 redraw = true;
             } else if (key == keys::enter && state.selectedIsDirectory) {

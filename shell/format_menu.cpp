@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/core/backend.h"
 #include "platform/core/console_codes.h"
 #include "platform/core/console_screen.h"
+#include "platform/core/key_queue.h"
 #include "platform/core/text_rules.h"
 #include "shell/program_state.h"
 #include "shell/screen_parts.h"
@@ -82,14 +84,15 @@ std::optional<OutputFormat> chooseOutputFormat(ProgramState& state) {
     for (;;) {
         drawMenu(state);
         for (;;) {
-            const auto key = static_cast<std::uint16_t>(screen.readKey());
+            const Key key = screen.readKey();
             if (key == keys::escape) return std::nullopt;
-            if (key < '1' || key > '8') continue;
+            const std::optional<unsigned char> digit = key.character();
+            if (!digit || *digit < '1' || *digit > '8') continue;
             screen.setColor(colours::blue, colours::lightCyan);
-            screen.print(std::string(1, static_cast<char>(key)));
+            screen.print(std::string(1, static_cast<char>(*digit)));
             screen.newLine();
             screen.pause(500);
-            if (const auto format = formatOfMenuEntry(key - '0')) return format;
+            if (const auto format = formatOfMenuEntry(*digit - '0')) return format;
             showNotAvailable(screen);
             break;
         }

@@ -80,21 +80,19 @@ void ConsoleScreen::endScreen() {
     }
 }
 
-// The screen is presented before the first look at the keys, as every wait
-// presents it; the device may see that a key is waiting and skip the frame.
-KeyCode ConsoleScreen::readKey() {
+// The keys that have arrived are taken in before the screen is presented, so
+// the device can see that one is waiting and skip a frame that it would
+// replace at once.
+Key ConsoleScreen::readKey() {
+    KeyQueue& queue = device_.keys();
+    device_.takeKeys();
     readingKey_ = true;
     device_.present(*this);
     readingKey_ = false;
     for (;;) {
-        takeInKeys();
-        if (!queue_.empty()) {
-            const KeyCode key = queue_.front();
-            queue_.pop_front();
-            newKeyMark_ = false;
-            return key;
-        }
-        device_.waitForKeys(keyCheckIntervalMs, true);
+        if (const std::optional<Key> key = queue.pop()) return *key;
+        device_.waitForKeys(ConsoleDevice::untilKey);
+        device_.takeKeys();
     }
 }
 
@@ -107,14 +105,12 @@ void ConsoleScreen::pause(int ms) {
         device_.sleep(ms);
         return;
     }
+    KeyQueue& queue = device_.keys();
     const std::int64_t deadline = device_.nowMs() + ms;
     while (deadline - device_.nowMs() > keyCheckIntervalMs) {
-        takeInKeys();
-        if (newKeyMark_) {
-            newKeyMark_ = false;
-            return;
-        }
-        device_.waitForKeys(keyCheckIntervalMs, false);
+        device_.takeKeys();
+        if (queue.takeNewKeyMark()) return;
+        device_.waitForKeys(keyCheckIntervalMs);
     }
     const std::int64_t rest = deadline - device_.nowMs();
     if (rest > 0) device_.sleep(static_cast<int>(rest));
@@ -137,17 +133,6 @@ std::string ConsoleScreen::rowText(int row) const {
         }
     }
     return text;
-}
-
-// The keyboard's codes join the queue; when 511 are waiting the oldest goes.
-void ConsoleScreen::takeInKeys() {
-    arrived_.clear();
-    device_.takeKeys(arrived_);
-    for (const KeyCode key : arrived_) {
-        if (queue_.size() >= keyQueueLimit) queue_.pop_front();
-        queue_.push_back(key);
-        newKeyMark_ = true;
-    }
 }
 
 // Places the one-byte characters from pos on that land before the row's last

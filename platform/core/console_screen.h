@@ -5,12 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/core/console_codes.h"
+#include "platform/core/key_queue.h"
 
 namespace orvantix {
 
@@ -28,13 +27,19 @@ class ConsoleScreen;
 // What the screen needs from the outside world: keys, a monotonic clock, sleeping
 // and showing frames. The terminal backend and the scripted test device implement it.
 struct ConsoleDevice {
+    // A negative wait lasts until a key arrives.
+    static constexpr int untilKey = -1;
+
     virtual ~ConsoleDevice() = default;
-    // Appends the keys that have arrived, without waiting.
-    virtual void takeKeys(std::vector<KeyCode>& arrived) = 0;
-    // Sleeps up to ms milliseconds; may return early once a key has arrived.
-    // keyRequired is true when the program cannot go on without a key (readKey)
-    // and false inside a pause.
-    virtual void waitForKeys(int ms, bool keyRequired) = 0;
+    // The one queue of typed keys: the device puts them in, the screen takes
+    // them out.
+    virtual KeyQueue& keys() = 0;
+    // Puts the keys that have arrived in the queue, without waiting.
+    virtual void takeKeys() = 0;
+    // Waits until a key has arrived and is in the queue, or ms milliseconds
+    // have passed (untilKey: as long as it takes); may also return early on
+    // an event of the device's own, such as a resize.
+    virtual void waitForKeys(int ms) = 0;
     // Sleeps ms milliseconds whatever is typed.
     virtual void sleep(int ms) = 0;
     // Milliseconds on a monotonic clock.
@@ -54,8 +59,6 @@ class ConsoleScreen {
 public:
     static constexpr int rows = 25;
     static constexpr int columns = 80;
-    static constexpr std::size_t keyQueueLimit = 511;
-
     explicit ConsoleScreen(ConsoleDevice& device);
 
     void setColor(int fg, int bg);
@@ -82,7 +85,8 @@ public:
     // n in decimal, taken modulo 2 to the power of widthBits (see maskToWidth).
     void printUnsigned(std::uint64_t n, int widthBits);
     void newLine();
-    KeyCode readKey();
+    // The oldest key in the queue, waiting for one as long as it takes.
+    Key readKey();
     void pause(int ms);
 
     // A screen drawn whole, from its first cell to its last, is marked so: in
@@ -105,12 +109,11 @@ public:
     bool lineMovePending() const { return lineMovePending_; }
     int foreground() const { return fg_; }
     int background() const { return bg_; }
-    std::size_t queuedKeys() const { return queue_.size(); }
+    std::size_t queuedKeys() const { return device_.keys().size(); }
     // The characters of a row as UTF-8, NUL cells as blanks; for tests and tools.
     std::string rowText(int row) const;
 
 private:
-    void takeInKeys();
     std::size_t placeSimpleRun(std::string_view text, std::size_t pos);
     void printPlacing(std::string_view text);
     void noteOutput() {
@@ -204,9 +207,6 @@ private:
     int cursorColumn_ = 1;
     bool cursorVisible_ = true;
     bool lineMovePending_ = false;
-    std::deque<KeyCode> queue_;
-    bool newKeyMark_ = false;
-    std::vector<KeyCode> arrived_;
     int screensOpen_ = 0;
     bool callOnOutput_ = watchesOutput_;  // the device wants changes, no screen is open
     bool readingKey_ = false;

@@ -10,6 +10,8 @@ namespace {
 // A program that keeps asking for keys long after its script ended is stuck in
 // a loop; stop it loudly rather than hang the test run.
 constexpr int exhaustedWaitLimit = 100000;
+// When the Esc that ends a finished script arrives, after the wait began.
+constexpr int escapeAfterScriptMs = 50;
 }  // namespace
 
 void ScriptedDevice::keyAt(std::int64_t atMs, KeyCode key) {
@@ -23,28 +25,32 @@ void ScriptedDevice::type(std::string_view chars) {
     for (const char c : chars) type(static_cast<KeyCode>(static_cast<unsigned char>(c)));
 }
 
-void ScriptedDevice::takeKeys(std::vector<KeyCode>& arrived) {
+void ScriptedDevice::takeKeys() {
     while (!script_.empty() && script_.front().atMs <= now_) {
-        arrived.push_back(script_.front().key);
+        queue_.push(script_.front().key);
         script_.pop_front();
     }
 }
 
-void ScriptedDevice::waitForKeys(int ms, bool keyRequired) {
+void ScriptedDevice::waitForKeys(int ms) {
     if (script_.empty()) {
-        if (keyRequired) {
+        if (ms < 0) {
             exhausted_ = true;
             if (++exhaustedWaits_ > exhaustedWaitLimit) {
                 std::fputs("ScriptedDevice: the program keeps waiting for keys after Esc\n",
                            stderr);
                 std::abort();
             }
-            script_.push_back(TimedKey{now_ + ms, keys::escape});
+            now_ += escapeAfterScriptMs;
+            queue_.push(keys::escape);
+            return;
         }
-        now_ += ms;
+        now_ += std::max(ms, 0);
         return;
     }
-    now_ = std::min(now_ + ms, std::max(now_, script_.front().atMs));
+    const std::int64_t next = std::max(now_, script_.front().atMs);
+    now_ = ms < 0 ? next : std::min(now_ + ms, next);
+    takeKeys();
 }
 
 void ScriptedDevice::sleep(int ms) {

@@ -6,7 +6,6 @@
 #include <deque>
 #include <functional>
 #include <string_view>
-#include <vector>
 
 #include "platform/core/console_screen.h"
 
@@ -21,8 +20,11 @@ public:
     // Each byte of chars as a key, at once.
     void type(std::string_view chars);
 
-    void takeKeys(std::vector<KeyCode>& arrived) override;
-    void waitForKeys(int ms, bool keyRequired) override;
+    KeyQueue& keys() override { return queue_; }
+    void takeKeys() override;
+    // A wait until a key with no key left in the script is where the real
+    // program would wait for ever: the script then gives Esc, 50 ms later.
+    void waitForKeys(int ms) override;
     void sleep(int ms) override;
     std::int64_t nowMs() override { return now_; }
     void present(const ConsoleScreen& screen) override;
@@ -43,6 +45,7 @@ private:
         KeyCode key;
     };
     std::deque<TimedKey> script_;
+    KeyQueue queue_;
     std::int64_t now_ = 0;
     bool exhausted_ = false;
     int exhaustedWaits_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace orvantix {
@@ -61,45 +62,41 @@ TerminalDevice::TerminalDevice(TerminalPort& port, ColourMode mode, int escapeDe
     decoder_.escapeDelayMs = escapeDelayMs;
 }
 
-// Keys decoded but not yet taken are kept as the screen's queue would keep
-// them: at most its limit, the oldest dropped first.
-void TerminalDevice::readAvailableInput() {
+// Reads what the terminal holds, decodes it and queues the keys, the lone
+// Esc and the broken sequences whose time is up included; returns how many
+// keys joined the queue.
+std::size_t TerminalDevice::readAvailableInput() {
     std::array<char, readChunk> buffer;
+    decoded_.clear();
     for (;;) {
         const std::size_t n = port_.readInput(buffer.data(), buffer.size());
         if (n == 0) break;
         feedKeyBytes(decoder_, std::string_view(buffer.data(), n), port_.nowMs(), decoded_);
         if (n < buffer.size()) break;
     }
-    if (decoded_.size() > ConsoleScreen::keyQueueLimit) {
-        decoded_.erase(decoded_.begin(),
-                       decoded_.end() - static_cast<std::ptrdiff_t>(ConsoleScreen::keyQueueLimit));
-    }
-}
-
-void TerminalDevice::takeKeys(std::vector<KeyCode>& arrived) {
-    readAvailableInput();
     flushKeyDecoder(decoder_, port_.nowMs(), decoded_);
-    arrived.insert(arrived.end(), decoded_.begin(), decoded_.end());
-    decoded_.clear();
+    for (const KeyCode key : decoded_) queue_.push(key);
+    return decoded_.size();
 }
 
-// Returns once a key is decoded, the time is up, or a resize or resume has
+void TerminalDevice::takeKeys() { readAvailableInput(); }
+
+// Returns once a key is queued, the time is up, or a resize or resume has
 // been handled. A lone ESC still inside the decoder shortens the wait to its
 // deadline, so it becomes Esc on time.
-void TerminalDevice::waitForKeys(int ms, bool keyRequired) {
-    (void)keyRequired;
-    const std::int64_t deadline = port_.nowMs() + std::max(ms, 0);
+void TerminalDevice::waitForKeys(int ms) {
+    const std::optional<std::int64_t> deadline =
+        ms < 0 ? std::nullopt : std::optional<std::int64_t>(port_.nowMs() + ms);
     for (;;) {
-        readAvailableInput();
-        std::int64_t now = port_.nowMs();
-        flushKeyDecoder(decoder_, now, decoded_);
-        if (!decoded_.empty() || now >= deadline) return;
-        std::int64_t until = deadline;
+        if (readAvailableInput() > 0) return;
+        const std::int64_t now = port_.nowMs();
+        if (deadline && now >= *deadline) return;
+        std::optional<std::int64_t> until = deadline;
         if (const auto sequenceEnd = keyDecoderDeadline(decoder_))
-            until = std::min(until, *sequenceEnd);
-        const TerminalEvents events =
-            port_.wait(static_cast<int>(std::max<std::int64_t>(until - now, 0)), true);
+            until = until ? std::min(*until, *sequenceEnd) : *sequenceEnd;
+        const int timeout =
+            until ? static_cast<int>(std::max<std::int64_t>(*until - now, 0)) : -1;
+        const TerminalEvents events = port_.wait(timeout, true);
         if (events.resized || events.resumed) {
             repaintAfterEvents(events);
             return;
@@ -107,8 +104,6 @@ void TerminalDevice::waitForKeys(int ms, bool keyRequired) {
     }
 }
 
-// Typed keys wait in the terminal, except that the rest of a sequence already
-// begun is read in time, so it is not taken for a lone Esc afterwards.
 void TerminalDevice::sleep(int ms) {
     const std::int64_t deadline = port_.nowMs() + std::max(ms, 0);
     for (std::int64_t now = port_.nowMs(); now < deadline; now = port_.nowMs()) {
@@ -127,15 +122,9 @@ std::int64_t TerminalDevice::nowMs() { return port_.nowMs(); }
 void TerminalDevice::present(const ConsoleScreen& screen) {
     lastScreen_ = &screen;
     takeEvents(port_.takeEvents());
-    if (screen.readingKey() && (screen.queuedKeys() > 0 || keysWaiting())) return;
+    if (screen.readingKey() && !queue_.empty()) return;
     waitUntilLargeEnough();
     draw(screen);
-}
-
-bool TerminalDevice::keysWaiting() {
-    readAvailableInput();
-    flushKeyDecoder(decoder_, port_.nowMs(), decoded_);
-    return !decoded_.empty();
 }
 
 void TerminalDevice::outputChanged(const ConsoleScreen& screen) {

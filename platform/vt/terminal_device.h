@@ -52,8 +52,11 @@ public:
     TerminalDevice(TerminalPort& port, ColourMode mode,
                    int escapeDelayMs = KeyDecoder::defaultEscapeDelayMs);
 
-    void takeKeys(std::vector<KeyCode>& arrived) override;
-    void waitForKeys(int ms, bool keyRequired) override;
+    KeyQueue& keys() override { return queue_; }
+    void takeKeys() override;
+    void waitForKeys(int ms) override;
+    // Typed keys wait in the terminal, except the rest of a sequence already
+    // begun, which is read in time so it is not taken for a lone Esc.
     void sleep(int ms) override;
     std::int64_t nowMs() override;
     // Shows the screen; while the terminal is smaller than the grid it shows a
@@ -66,8 +69,7 @@ public:
     void presentLastFrame(const ConsoleScreen& screen);
 
 private:
-    void readAvailableInput();
-    bool keysWaiting();
+    std::size_t readAvailableInput();
     void takeEvents(const TerminalEvents& events);
     bool largeEnough();
     void waitUntilLargeEnough();
@@ -79,7 +81,8 @@ private:
     ColourMode mode_;
     KeyDecoder decoder_;
     TerminalPicture picture_;
-    std::vector<KeyCode> decoded_;
+    KeyQueue queue_;
+    std::vector<KeyCode> decoded_;  // the keys of one read, on their way to the queue
     const ConsoleScreen* lastScreen_ = nullptr;
     TerminalSize size_;
     bool sizeKnown_ = false;

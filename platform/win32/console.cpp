@@ -138,10 +138,11 @@ program, as does closing its window; the console is restored either way.
 Win32ConsoleDevice::Win32ConsoleDevice(HANDLE input, HANDLE output)
     : input_(input), output_(output), records_(128), cells_(rows * columns) {}
 
-// Keys translated but not yet taken are kept as the screen's queue would keep
-// them: at most its limit, the oldest dropped first. A changed buffer size
-// (the window was resized) repaints the whole grid.
-void Win32ConsoleDevice::readAvailableInput() {
+// Reads the console's waiting input events and queues the keys among them;
+// returns how many joined the queue. A changed buffer size (the window was
+// resized) repaints the whole grid.
+std::size_t Win32ConsoleDevice::readAvailableInput() {
+    decoded_.clear();
     for (;;) {
         DWORD waiting = 0;
         if (!::GetNumberOfConsoleInputEvents(input_, &waiting) || waiting == 0) break;
@@ -168,28 +169,21 @@ void Win32ConsoleDevice::readAvailableInput() {
             translator_.translate(event, decoded_);
         }
     }
-    if (decoded_.size() > ConsoleScreen::keyQueueLimit) {
-        decoded_.erase(decoded_.begin(),
-                       decoded_.end() - static_cast<std::ptrdiff_t>(ConsoleScreen::keyQueueLimit));
-    }
+    for (const KeyCode key : decoded_) queue_.push(key);
+    return decoded_.size();
 }
 
-void Win32ConsoleDevice::takeKeys(std::vector<KeyCode>& arrived) {
-    readAvailableInput();
-    arrived.insert(arrived.end(), decoded_.begin(), decoded_.end());
-    decoded_.clear();
-}
+void Win32ConsoleDevice::takeKeys() { readAvailableInput(); }
 
-// Returns once a key has arrived or the time is up; other events (focus,
+// Returns once a key is queued or the time is up; other events (focus,
 // mouse, menu) are read and passed over.
-void Win32ConsoleDevice::waitForKeys(int ms, bool keyRequired) {
-    (void)keyRequired;
+void Win32ConsoleDevice::waitForKeys(int ms) {
     const std::int64_t deadline = nowMs() + std::max(ms, 0);
     for (;;) {
-        readAvailableInput();
+        if (readAvailableInput() > 0) return;
         const std::int64_t now = nowMs();
-        if (!decoded_.empty() || now >= deadline) return;
-        ::WaitForSingleObject(input_, static_cast<DWORD>(deadline - now));
+        if (ms >= 0 && now >= deadline) return;
+        ::WaitForSingleObject(input_, ms < 0 ? INFINITE : static_cast<DWORD>(deadline - now));
     }
 }
 
@@ -200,7 +194,14 @@ void Win32ConsoleDevice::sleep(int ms) {
 
 std::int64_t Win32ConsoleDevice::nowMs() { return monotonicMs(); }
 
-void Win32ConsoleDevice::present(const ConsoleScreen& screen) { draw(screen); }
+// A screen presented for a key read while a key is already queued would be
+// replaced at once: that key is applied first, and only the screen that
+// finally waits for a key with none left is sent, so a burst of typed keys
+// costs one frame.
+void Win32ConsoleDevice::present(const ConsoleScreen& screen) {
+    if (screen.readingKey() && !queue_.empty()) return;
+    draw(screen);
+}
 
 void Win32ConsoleDevice::outputChanged(const ConsoleScreen& screen) {
     if (pacer_.frameDue([this] { return nowMs(); })) present(screen);

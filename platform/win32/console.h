@@ -22,22 +22,25 @@ class Win32ConsoleDevice final : public ConsoleDevice {
 public:
     Win32ConsoleDevice(HANDLE input, HANDLE output);
 
-    void takeKeys(std::vector<KeyCode>& arrived) override;
-    void waitForKeys(int ms, bool keyRequired) override;
+    KeyQueue& keys() override { return queue_; }
+    void takeKeys() override;
+    void waitForKeys(int ms) override;
     void sleep(int ms) override;
     std::int64_t nowMs() override;
+    // A screen presented for a key read while keys are queued is not sent.
     void present(const ConsoleScreen& screen) override;
     void outputChanged(const ConsoleScreen& screen) override;
 
 private:
-    void readAvailableInput();
+    std::size_t readAvailableInput();
     void draw(const ConsoleScreen& screen);
 
     HANDLE input_;
     HANDLE output_;
     win32::ConsoleKeyTranslator translator_;
     win32::ConsoleFrame frame_;
-    std::vector<KeyCode> decoded_;
+    KeyQueue queue_;
+    std::vector<KeyCode> decoded_;  // the keys of one read, on their way to the queue
     std::vector<INPUT_RECORD> records_;
     std::vector<CHAR_INFO> cells_;
     bool cursorKnown_ = false;

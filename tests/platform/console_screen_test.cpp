@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/scripted_device.h"
 
@@ -482,6 +484,78 @@ TEST(ConsoleScreen, EveryWaitPresentsAFrame) {
     s.screen.pause(500);
     s.screen.pause(10);
     EXPECT_EQ(s.device.framesPresented(), 3);
+}
+
+// The screens act on Up and Down as the classic table codes them: Shift
+// leaves them as they are, Ctrl and Alt make other keys; only the low 16 bits
+// of a code count, and only codes 1 to 255 type a character.
+TEST(Key, NamedKeysAndCharactersAreTheClassicTablesCodes) {
+    const struct {
+        KeyCode code;
+        bool up;
+        bool down;
+        int character;  // -1 for none
+    } cases[] = {
+        {18687, true, false, -1},
+        {20735, false, true, -1},
+        {*namedKeyCode(NamedKey::up, modifiers::shift), true, false, -1},
+        {*namedKeyCode(NamedKey::up, modifiers::ctrl), false, false, -1},
+        {*namedKeyCode(NamedKey::down, modifiers::alt), false, false, -1},
+        {18687 + 0x10000, true, false, -1},
+        {'5' + 0x10000, false, false, '5'},
+        {keys::enter, false, false, 13},
+        {255, false, false, 255},
+        {keys::otherCharacter, false, false, -1},
+        {0, false, false, -1},
+    };
+    for (const auto& c : cases) {
+        const Key key(c.code);
+        EXPECT_EQ(key == NamedKey::up, c.up) << c.code;
+        EXPECT_EQ(key == NamedKey::down, c.down) << c.code;
+        EXPECT_EQ(key.character().has_value() ? *key.character() : -1, c.character) << c.code;
+    }
+}
+
+// The pause's new-key mark belongs to the queue: every key that joins sets
+// it, and taking a key or looking at the mark clears it.
+TEST(KeyQueue, AJoiningKeySetsTheMarkAndTakingOrLookingClearsIt) {
+    KeyQueue queue;
+    EXPECT_FALSE(queue.takeNewKeyMark());
+    queue.push('a');
+    queue.push('b');
+    EXPECT_TRUE(queue.takeNewKeyMark());
+    EXPECT_FALSE(queue.takeNewKeyMark());
+    queue.push('c');
+    EXPECT_EQ(queue.pop(), std::optional<Key>(Key('a')));
+    EXPECT_FALSE(queue.takeNewKeyMark());
+    EXPECT_EQ(queue.size(), 2u);
+}
+
+// A read that waits with nothing typed is one wait until the key arrives,
+// not a look every 50 ms.
+TEST(ConsoleScreen, AKeyReadWaitsOnceUntilTheKeyArrives) {
+    struct CountingDevice final : ConsoleDevice {
+        ScriptedDevice inner;
+        std::vector<int> waits;
+        KeyQueue& keys() override { return inner.keys(); }
+        void takeKeys() override { inner.takeKeys(); }
+        void waitForKeys(int ms) override {
+            waits.push_back(ms);
+            inner.waitForKeys(ms);
+        }
+        void sleep(int ms) override { inner.sleep(ms); }
+        std::int64_t nowMs() override { return inner.nowMs(); }
+        void present(const ConsoleScreen& screen) override { inner.present(screen); }
+    } device;
+    ConsoleScreen screen{device};
+    device.inner.keyAt(10000, 'k');
+    EXPECT_EQ(screen.readKey(), 'k');
+    EXPECT_EQ(device.waits, std::vector<int>{ConsoleDevice::untilKey});
+    EXPECT_EQ(device.inner.nowMs(), 10000);
+    device.waits.clear();
+    device.inner.keyAt(10120, 'p');
+    screen.pause(1000);
+    EXPECT_EQ(device.waits, (std::vector<int>{50, 50, 50})) << "a pause looks every 50 ms";
 }
 
 TEST(ScriptedDevice, AReadAfterTheScriptEndsGetsEscAndSaysSo) {

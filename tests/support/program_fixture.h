@@ -58,8 +58,9 @@ struct ScreenShot {
 class ObservedDevice final : public ConsoleDevice {
 public:
     explicit ObservedDevice(ScriptedDevice& inner) : inner_(inner) {}
-    void takeKeys(std::vector<KeyCode>& arrived) override { inner_.takeKeys(arrived); }
-    void waitForKeys(int ms, bool keyRequired) override { inner_.waitForKeys(ms, keyRequired); }
+    KeyQueue& keys() override { return inner_.keys(); }
+    void takeKeys() override { inner_.takeKeys(); }
+    void waitForKeys(int ms) override { inner_.waitForKeys(ms); }
     void sleep(int ms) override { inner_.sleep(ms); }
     std::int64_t nowMs() override { return inner_.nowMs(); }
     void present(const ConsoleScreen& screen) override { inner_.present(screen); }

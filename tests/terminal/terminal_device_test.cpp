@@ -33,6 +33,7 @@ struct ScriptedTerminal final : TerminalPort {
     TerminalSize currentSize{25, 80};
     TerminalEvents pending;
     std::vector<std::string> writes;
+    std::vector<int> waitTimeouts;  // of every wait, in order
 
     void typeAt(std::int64_t atMs, std::string bytes) {
         typing.push_back({atMs, std::move(bytes)});
@@ -66,6 +67,7 @@ struct ScriptedTerminal final : TerminalPort {
     }
     void writeOutput(std::string_view bytes) override { writes.emplace_back(bytes); }
     TerminalEvents wait(int timeoutMs, bool watchInput) override {
+        waitTimeouts.push_back(timeoutMs);
         std::int64_t until =
             timeoutMs < 0 ? std::numeric_limits<std::int64_t>::max() : now + timeoutMs;
         if (watchInput && !typing.empty())
@@ -135,6 +137,31 @@ TEST_F(TerminalDeviceTest, KeyDuringPauseEndsItAndStaysQueued) {
     EXPECT_GE(terminal.now, 200);
     EXPECT_LE(terminal.now, 250);
     EXPECT_EQ(screen.readKey(), '5');
+}
+
+// A key read with nothing typed sleeps in the terminal until the key comes.
+TEST_F(TerminalDeviceTest, AKeyReadIsOneWaitForAsLongAsItTakes) {
+    terminal.typeAt(60000, "q");
+    EXPECT_EQ(screen.readKey(), 'q');
+    EXPECT_EQ(terminal.now, 60000);
+    EXPECT_EQ(terminal.waitTimeouts, std::vector<int>{-1});
+}
+
+// The rest of an arrow's sequence that comes in the last, unchecked moments
+// of a pause is read as it arrives, so the arrow is not taken for a lone Esc
+// (and two more keys) once the pause is over.
+TEST(TerminalDevice, AnArrowSplitAcrossTheEndOfAPauseIsOneKey) {
+    for (const std::int64_t restAt : {960, 980}) {
+        ScriptedTerminal terminal;
+        TerminalDevice device{terminal, ColourMode::indexed, 40};
+        ConsoleScreen screen{device};
+        terminal.typeAt(945, "\x1b");
+        terminal.typeAt(restAt, "[B");
+        screen.pause(1000);
+        EXPECT_EQ(terminal.now, 1000);
+        EXPECT_EQ(screen.readKey(), keys::down) << "rest at " << restAt;
+        EXPECT_EQ(screen.queuedKeys(), 0u);
+    }
 }
 
 TEST_F(TerminalDeviceTest, EachFrameIsOneWriteAndAnUnchangedScreenWritesNothing) {
