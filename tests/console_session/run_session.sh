@@ -4,7 +4,11 @@
 # conversion in each format and Esc, and compares every screen (text and
 # colours) and every table with the ones kept beside this script. The same
 # script runs the POSIX build and the Windows build (under wine), so both
-# show the same screens and write the same bytes.
+# show the same screens and write the same bytes. The pauses of the refusal,
+# the message and the results are ended, once their screen has been seen, by
+# Left, a key that no screen acts on: the next screen reads and drops it. The
+# half-second echo of a menu digit runs its course: a key that came only
+# after it would end the result's pause before that screen was seen.
 #
 # Usage: run_session.sh [--update] SAMPLES EXPECTED -- PROGRAM [ARG...]
 #   SAMPLES   the sample pictures (samples/ of the source tree)
@@ -69,6 +73,33 @@ wait_for() {
   done
 }
 
+# Waits until the pane no longer shows text (a fixed string): the screen that
+# showed it has been replaced.
+wait_gone() {
+  local text=$1 deadline=$((SECONDS + 60))
+  while plain | grep -qF -- "$text"; do
+    if ((SECONDS > deadline)) || [[ -s "$work.status" ]]; then
+      echo "timed out waiting for the end of: $text" >&2
+      plain >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# Ends the pause of the screen that shows text, and waits for what follows.
+end_pause() {
+  keys Left
+  wait_gone "$1"
+}
+
+# The result of a conversion, kept as name; its pause ended.
+conversion_result() {
+  wait_for "!!! Done !!!"
+  save "$1"
+  end_pause "!!! Done !!!"
+}
+
 # A screen as both builds show it: the workspace path (with a drive letter
 # and backslashes on Windows) becomes WORK, and blanks on a row that holds it
 # collapse, since the row's centring depends on the path's length.
@@ -94,6 +125,7 @@ wait_for "checker.bmp"
 keys Down Down Down Down Enter
 wait_for "8Bit Bitmap"
 save 03-refusal
+end_pause "8Bit Bitmap"
 wait_for "Choose sourcefile"
 keys Up Enter
 wait_for "Please choose a number"
@@ -101,23 +133,21 @@ save 04-menu
 keys 4
 wait_for "not available"
 save 05-not-available
+end_pause "not available"
 wait_for "Please choose a number"
 keys 1
-wait_for "!!! Done !!!"
-save 06-done-words
+conversion_result 06-done-words
 wait_for "Choose sourcefile"
 save 07-browser-after-conversion
 keys Down Down Enter
 wait_for "Please choose a number"
 keys 2
-wait_for "!!! Done !!!"
-save 08-done-bytes
+conversion_result 08-done-bytes
 wait_for "Choose sourcefile"
 keys Down Enter
 wait_for "Please choose a number"
 keys 3
-wait_for "!!! Done !!!"
-save 09-done-run-length
+conversion_result 09-done-run-length
 wait_for "Choose sourcefile"
 keys Up Enter
 wait_for "Please choose a number"
