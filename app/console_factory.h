@@ -2,10 +2,20 @@
 // The one place that knows which system the program was built for.
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/core/system.h"
 #include "platform/core/system_console.h"
 
 namespace orvantix {
+
+// The files, directories and clock of the system this build is for.
+std::unique_ptr<System> makeSystem();
+
+// The program's arguments after its name, in UTF-8: argv as it is where names
+// are bytes, the system's own UTF-16 command line converted once on Windows.
+std::vector<std::string> programArguments(int argc, char** argv);
 
 // The console of the system this build is for, not yet opened.
 std::unique_ptr<SystemConsole> makeSystemConsole();

@@ -6,11 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -18,8 +16,9 @@
 #include "cli/commands.h"
 #include "cli/help.h"
 #include "console_factory.h"
-#include "platform/core/backend.h"
+#include "platform/core/clock.h"
 #include "platform/core/console_screen.h"
+#include "platform/core/system.h"
 #include "platform/core/text_rules.h"
 #include "shell/main_loop.h"
 #include "shell/program_state.h"
@@ -38,31 +37,33 @@ int printText(std::string_view text) {
 
 // Goes into the directory the browser is to start in; an error and the usage
 // status when it is not one or cannot be entered.
-int enterStartDirectory(const std::string& directory) {
-    using orvantix::printableText;
-    std::error_code error;
-    const auto status = std::filesystem::status(directory, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        std::fprintf(stderr, "orvantix: %s: no such directory\n", printableText(directory).c_str());
-        return usageError;
+int enterStartDirectory(orvantix::System& system, const std::string& directory) {
+    using orvantix::EnterFailure;
+    const orvantix::DirectoryEntering entering = system.enterDirectory(directory);
+    const std::string shown = orvantix::printableText(directory);
+    switch (entering.failure) {
+        case EnterFailure::none:
+            return -1;
+        case EnterFailure::notFound:
+            std::fprintf(stderr, "orvantix: %s: no such directory\n", shown.c_str());
+            break;
+        case EnterFailure::regularFile:
+            std::fprintf(
+                stderr, "orvantix: %s: not a directory (to convert it: orvantix convert PICTURE)\n",
+                shown.c_str());
+            break;
+        case EnterFailure::notDirectory:
+            std::fprintf(stderr, "orvantix: %s: not a directory\n", shown.c_str());
+            break;
+        case EnterFailure::refused:
+            std::fprintf(stderr, "orvantix: %s: cannot enter it: %s\n", shown.c_str(),
+                         entering.systemText.c_str());
+            break;
     }
-    if (!error && !std::filesystem::is_directory(status)) {
-        std::fprintf(stderr, "orvantix: %s: not a directory%s\n", printableText(directory).c_str(),
-                     std::filesystem::is_regular_file(status)
-                         ? " (to convert it: orvantix convert PICTURE)"
-                         : "");
-        return usageError;
-    }
-    if (!error) std::filesystem::current_path(directory, error);
-    if (error) {
-        std::fprintf(stderr, "orvantix: %s: cannot enter it: %s\n",
-                     printableText(directory).c_str(), error.message().c_str());
-        return usageError;
-    }
-    return -1;
+    return usageError;
 }
 
-int runOnTerminal() {
+int runOnTerminal(orvantix::System& system) {
     using namespace orvantix;
     const std::unique_ptr<SystemConsole> console = makeSystemConsole();
     std::string error;
@@ -71,7 +72,7 @@ int runOnTerminal() {
         return usageError;
     }
     ConsoleScreen screen(console->device());
-    ProgramState state(screen, readLocalTime);
+    ProgramState state(screen, system, [&system] { return system.localTime(); });
     const int status = runMainLoop(state);
     console->close(screen);
     return status;
@@ -81,7 +82,9 @@ int runOnTerminal() {
 
 int main(int argc, char** argv) {
     using namespace orvantix;
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> arguments = programArguments(argc, argv);
+    const std::unique_ptr<System> system = makeSystem();
+    const LocalTimeSource clock = [&system] { return system->localTime(); };
     const Command command = parseCommandLine(arguments, std::getenv("SOURCE_DATE_EPOCH"));
     if (!command.usageError.empty()) {
         std::fprintf(stderr, "orvantix: %s\n", command.usageError.c_str());
@@ -92,11 +95,12 @@ int main(int argc, char** argv) {
     if (command.kind == CommandKind::version) return printText(versionText());
     if (const CommandDeclaration* declaration = declarationOf(command.kind)) {
         if (declaration->writesFiles) prepareCommand();
-        return declaration->run(command, CommandContext{readLocalTime, stdout, stderr});
+        return declaration->run(command, CommandContext{*system, clock, stdout, stderr});
     }
     if (command.directory) {
-        if (const int status = enterStartDirectory(*command.directory); status >= 0) return status;
+        if (const int status = enterStartDirectory(*system, *command.directory); status >= 0)
+            return status;
     }
     prepareProcess();
-    return runOnTerminal();
+    return runOnTerminal(*system);
 }

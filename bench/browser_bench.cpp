@@ -16,6 +16,7 @@
 #include "shell/file_browser.h"
 #include "shell/program_state.h"
 #include "support/program_fixture.h"
+#include "support/real_system.h"
 
 namespace orvantix::bench {
 
@@ -32,7 +33,7 @@ void browserRedraw(benchmark::State& state, bool changed) {
     waitUntilSettled(directory);
     ScriptedDevice device;
     ConsoleScreen screen(device);
-    ProgramState program(screen, test::fixtureTime);
+    ProgramState program(screen, test::realSystem(), test::fixtureTime);
     program.bitmapFileNumber = program.files.freeFileNumber();
     std::uint16_t highlight = 1;
     std::vector<double> redraws;

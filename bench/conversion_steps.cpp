@@ -10,6 +10,7 @@
 #include "shell/conversion_run.h"
 #include "shell/program_state.h"
 #include "support/program_fixture.h"
+#include "support/real_system.h"
 #include "writers/data_file_writer.h"
 
 namespace orvantix::bench {
@@ -21,12 +22,12 @@ LimitStamp fixtureStamp() {
 
 std::uint32_t convertCore(int format) {
     ByteReader reader;
-    if (!reader.open(pictureName)) return 0;
+    if (!reader.open(test::realSystem(), pictureName)) return 0;
     PictureVerdict verdict = checkBitmap(reader);
     PictureSource source(verdict.picture);
-    const TableWriting writing = writeTable(source, tableFile(dataFileName(format)),
-                                            TableRequest{*formatOfMenuEntry(format), pictureName,
-                                                         test::fixtureTime});
+    const TableWriting writing =
+        writeTable(source, tableFile(test::realSystem(), dataFileName(format)),
+                   TableRequest{*formatOfMenuEntry(format), pictureName, test::fixtureTime});
     reader.close();
     return writing.result.complete() ? writing.result.bytesWritten : 0;
 }
@@ -34,7 +35,7 @@ std::uint32_t convertCore(int format) {
 struct ConsoleModelRun::Parts {
     ScriptedDevice device;
     ConsoleScreen screen{device};
-    ProgramState program{screen, test::fixtureTime};
+    ProgramState program{screen, test::realSystem(), test::fixtureTime};
 };
 
 ConsoleModelRun::ConsoleModelRun() : parts_(std::make_unique<Parts>()) {

@@ -32,6 +32,7 @@
 #include "shell/program_state.h"
 #include "support/bitmap_builder.h"
 #include "support/program_fixture.h"
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 
 namespace orvantix::bench {
@@ -121,7 +122,7 @@ bool timeBrowser(const fs::path& folder, int samples) {
     for (const bool changed : {false, true}) {
         ScriptedDevice device;
         ConsoleScreen screen(device);
-        ProgramState program(screen, test::fixtureTime);
+        ProgramState program(screen, test::realSystem(), test::fixtureTime);
         program.bitmapFileNumber = program.files.freeFileNumber();
         std::uint16_t highlight = 1;
         std::vector<double> times;

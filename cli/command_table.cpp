@@ -175,7 +175,7 @@ const std::array declarations = {
         .writesFiles = true,
         .run =
             [](const Command& command, const CommandContext& context) {
-                return runConvert(command, context.clock, context.out, context.err);
+                return runConvert(command, context.system, context.clock, context.out, context.err);
             }},
     CommandDeclaration{
         .kind = CommandKind::check,
@@ -192,7 +192,7 @@ const std::array declarations = {
         .writesFiles = false,
         .run =
             [](const Command& command, const CommandContext& context) {
-                return runCheck(command, context.out, context.err);
+                return runCheck(command, context.system, context.out, context.err);
             }},
     CommandDeclaration{
         .kind = CommandKind::decode,
@@ -209,7 +209,7 @@ const std::array declarations = {
         .writesFiles = true,
         .run =
             [](const Command& command, const CommandContext& context) {
-                return runDecode(command, context.out, context.err);
+                return runDecode(command, context.system, context.out, context.err);
             }},
 };
 

@@ -12,6 +12,7 @@
 
 #include "cli/command_line.h"
 #include "platform/core/clock.h"
+#include "platform/core/system.h"
 
 namespace orvantix {
 
@@ -31,9 +32,10 @@ struct CommandOption {
     std::string_view help;
 };
 
-// What a command needs when it runs: the clock for label stamps, standard
-// output and standard error.
+// What a command needs when it runs: the system its files are in, the clock
+// for label stamps, standard output and standard error.
 struct CommandContext {
+    System& system;  // every file the command reads or writes goes through it
     const LocalTimeSource& clock;
     std::FILE* out;
     std::FILE* err;

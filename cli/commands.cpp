@@ -1,18 +1,16 @@
 #include "cli/commands.h"
 
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
+#include <cstdint>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "bitmap/pixel_reader.h"
 #include "conversion/picture_conversion.h"
 #include "pictures/picture_reader.h"
-#include "platform/core/backend.h"
 #include "platform/core/file_numbers.h"
+#include "platform/core/system.h"
 #include "platform/core/text_output_file.h"
 #include "platform/core/text_rules.h"
 #include "tables/table_reader.h"
@@ -25,55 +23,44 @@ namespace {
 constexpr std::string_view standardStream = "-";
 // Far above any picture of 176 x 132 in any format; a larger file is refused
 // before it is read into memory.
-constexpr std::uintmax_t largestPictureFile = std::uintmax_t{64} << 20;
+constexpr std::uint64_t largestPictureFile = std::uint64_t{64} << 20;
 
 void message(std::FILE* err, const std::string& name, const std::string& what) {
     std::fprintf(err, "orvantix: %s: %s\n", printableText(name).c_str(), what.c_str());
 }
 
-// Why name cannot be read as a file, before anything opens it: a FIFO or a
-// device would block or never end, a directory is no picture.
-std::optional<std::string> unreadableReason(const std::string& name) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(name, error);
-    if (status.type() == std::filesystem::file_type::not_found) return "no such file";
-    if (error) return error.message();
-    if (std::filesystem::is_directory(status)) return "is a directory";
-    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
-    return std::nullopt;
-}
-
-// The whole file, or why it cannot be had; limit bounds what is read into memory.
+// The whole file, or why it cannot be had; limit bounds what is read into
+// memory. The file is opened in one step that refuses a directory, a FIFO or
+// a device, so nothing here can block on what the name turned into.
 struct FileBytes {
     std::string bytes;
     std::string failure;
 };
-FileBytes readWholeFile(const std::string& name, std::uintmax_t limit, std::string_view tooLarge) {
+FileBytes readWholeFile(System& system, const std::string& name, std::uint64_t limit,
+                        std::string_view tooLarge) {
     FileBytes file;
-    if (const auto reason = unreadableReason(name)) {
-        file.failure = *reason;
+    const OpenedFile opened = system.openForReading(name);
+    if (!opened.facts) {
+        file.failure = openFailureText(opened.facts);
         return file;
     }
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(name, error);
-    if (!error && size > limit) {
+    if (opened.facts.size <= limit) {
+        constexpr std::size_t chunk = 64 * 1024;
+        std::size_t got = 0;
+        do {
+            const std::size_t before = file.bytes.size();
+            file.bytes.resize(before + chunk);
+            got = system.readFile(
+                opened.handle, reinterpret_cast<std::uint8_t*>(file.bytes.data() + before), chunk);
+            file.bytes.resize(before + got);
+        } while (got > 0 && file.bytes.size() <= limit);
+    }
+    system.closeFile(opened.handle);
+    const std::uint64_t size = std::max<std::uint64_t>(opened.facts.size, file.bytes.size());
+    if (size > limit) {
         file.failure = std::string(tooLarge) + " (" + std::to_string(size) + " bytes)";
-        return file;
+        file.bytes.clear();
     }
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        file.failure = "cannot be read";
-        return file;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        file.failure = "cannot be read";
-        return file;
-    }
-    file.bytes = std::move(bytes).str();
-    if (file.bytes.size() > limit)
-        file.failure = std::string(tooLarge) + " (" + std::to_string(file.bytes.size()) + " bytes)";
     return file;
 }
 
@@ -90,6 +77,7 @@ enum class PictureOutcome { written, refused, failed };
 
 struct ConvertRun {
     const Command& command;
+    System& system;
     const LocalTimeSource& clock;
     std::FILE* out;
     std::FILE* err;
@@ -100,7 +88,8 @@ struct ConvertRun {
         FileBytes file;
         PictureVerdict verdict;
         if (request.anyPicture) {
-            file = readWholeFile(picture, largestPictureFile, "larger than any picture it takes");
+            file = readWholeFile(system, picture, largestPictureFile,
+                                 "larger than any picture it takes");
             if (!file.failure.empty()) {
                 message(err, picture, file.failure);
                 return PictureOutcome::failed;
@@ -108,12 +97,8 @@ struct ConvertRun {
             reader.openBytes(file.bytes);
             verdict = checkAnyPicture(reader, file.bytes);
         } else {
-            if (const auto reason = unreadableReason(picture)) {
-                message(err, picture, *reason);
-                return PictureOutcome::failed;
-            }
-            if (!reader.open(picture)) {
-                message(err, picture, "cannot be read");
+            if (const FileFacts facts = reader.open(system, picture); !facts) {
+                message(err, picture, openFailureText(facts));
                 return PictureOutcome::failed;
             }
             verdict = checkBitmap(reader);
@@ -129,7 +114,7 @@ struct ConvertRun {
 
     PictureOutcome writeOne(const std::string& picture, PictureVerdict& verdict) {
         const ConvertRequest& request = command.convert;
-        const std::string name = tableNameOf(picture, pathSeparator());
+        const std::string name = tableNameOf(picture, system.pathSeparator());
         const bool toStream = request.output && *request.output == standardStream;
         const std::string destination =
             request.output ? *request.output
@@ -137,7 +122,7 @@ struct ConvertRun {
         std::string text;
         PictureSource source(verdict.picture);
         const TableWriting writing =
-            writeTable(source, toStream ? tableInMemory(text) : tableFile(destination),
+            writeTable(source, toStream ? tableInMemory(text) : tableFile(system, destination),
                        TableRequest{request.format, name, clock});
         if (writing.ranShort) message(err, picture, std::string(ranShortNote));
         if (!writing.result.complete()) {
@@ -160,9 +145,9 @@ struct ConvertRun {
 
 // Reads a table's file and lists its problems on the stream; nullopt when the
 // file cannot be read (said on err).
-std::optional<TableReading> readTableFile(const std::string& table, std::FILE* problems,
-                                          std::FILE* err) {
-    const FileBytes file = readWholeFile(table, largestTableText, "larger than any table");
+std::optional<TableReading> readTableFile(System& system, const std::string& table,
+                                          std::FILE* problems, std::FILE* err) {
+    const FileBytes file = readWholeFile(system, table, largestTableText, "larger than any table");
     if (!file.failure.empty()) {
         message(err, table, file.failure);
         return std::nullopt;
@@ -188,11 +173,11 @@ bool writeToStream(std::FILE* out, std::string_view bytes) {
     return std::fflush(out) == 0 && written;
 }
 
-int runConvert(const Command& command, const LocalTimeSource& clock, std::FILE* out,
+int runConvert(const Command& command, System& system, const LocalTimeSource& clock, std::FILE* out,
                std::FILE* err) {
     const std::optional<LocalTime> fixed = command.convert.stamp;
     const LocalTimeSource stampClock = fixed ? LocalTimeSource([fixed] { return *fixed; }) : clock;
-    ConvertRun run{command, stampClock, out, err};
+    ConvertRun run{command, system, stampClock, out, err};
     std::size_t written = 0, refused = 0, failed = 0;
     for (const std::string& picture : command.convert.pictures) {
         switch (run.convertOne(picture)) {
@@ -213,10 +198,10 @@ int runConvert(const Command& command, const LocalTimeSource& clock, std::FILE* 
     return written == command.convert.pictures.size() ? 0 : 1;
 }
 
-int runCheck(const Command& command, std::FILE* out, std::FILE* err) {
+int runCheck(const Command& command, System& system, std::FILE* out, std::FILE* err) {
     int status = 0;
     for (const std::string& table : command.tables) {
-        const std::optional<TableReading> reading = readTableFile(table, out, err);
+        const std::optional<TableReading> reading = readTableFile(system, table, out, err);
         if (!reading || !reading->whole()) status = 1;
         if (!reading || !command.verbose) continue;
         std::fputs(tableVerdictLine(*reading, table).c_str(), out);
@@ -225,10 +210,10 @@ int runCheck(const Command& command, std::FILE* out, std::FILE* err) {
     return status;
 }
 
-int runDecode(const Command& command, std::FILE* out, std::FILE* err) {
+int runDecode(const Command& command, System& system, std::FILE* out, std::FILE* err) {
     int status = 0;
     for (const std::string& table : command.tables) {
-        const std::optional<TableReading> reading = readTableFile(table, err, err);
+        const std::optional<TableReading> reading = readTableFile(system, table, err, err);
         if (!reading) {
             status = 1;
             continue;
@@ -248,7 +233,7 @@ int runDecode(const Command& command, std::FILE* out, std::FILE* err) {
             continue;
         }
         TextOutputFile file;
-        file.create(destination);
+        file.create(system, destination);
         file.print(picture);
         if (!file.close()) {
             // The picture is no table: without an older file the reason alone is said.

@@ -60,14 +60,14 @@ PictureSource::PictureSource(AcceptedPicture& picture) : picture_(picture) {
 
 // A conversion without progress takes the loop without the call, so the
 // front ends that show none pay nothing for it.
-TableWriting writeTable(PictureSource& source, const TableSink& sink,
-                        const TableRequest& request, const PixelProgress& progress) {
+TableWriting writeTable(PictureSource& source, const TableSink& sink, const TableRequest& request,
+                        const PixelProgress& progress) {
     DataFileWriter writer;
     if (sink.text != nullptr)
         writer.openInMemory(*sink.text, request.sourceName, request.format, source.info(),
                             request.clock);
-    else
-        writer.openFile(sink.path, request.sourceName, request.format, source.info(),
+    else if (sink.system != nullptr)
+        writer.openFile(*sink.system, sink.path, request.sourceName, request.format, source.info(),
                         request.clock);
     if (progress) {
         std::uint32_t written = 0;

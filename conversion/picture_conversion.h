@@ -23,6 +23,7 @@
 #include "bitmap/pixel_reader.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_numbers.h"
+#include "platform/core/system.h"
 #include "writers/data_file_writer.h"
 
 namespace orvantix {
@@ -90,14 +91,19 @@ private:
     PixelReader pixels_;
 };
 
-// Where a table goes: the file at path, which it replaces once complete, or
-// (text set) a text in memory, emptied first.
+// Where a table goes: the file at path in system, which it replaces once
+// complete, or (text set) a text in memory, emptied first.
 struct TableSink {
+    System* system = nullptr;
     std::string path;
     std::string* text = nullptr;
 };
-inline TableSink tableFile(std::string path) { return TableSink{std::move(path), nullptr}; }
-inline TableSink tableInMemory(std::string& text) { return TableSink{std::string(), &text}; }
+inline TableSink tableFile(System& system, std::string path) {
+    return TableSink{&system, std::move(path), nullptr};
+}
+inline TableSink tableInMemory(std::string& text) {
+    return TableSink{nullptr, std::string(), &text};
+}
 
 // What the table is made as: its format, the picture's name inside it, and
 // the clock read once for the label stamp.
@@ -119,8 +125,8 @@ struct TableWriting {
 // Opens the sink, gives every pixel of source to the format's writer, telling
 // progress after each, and closes it: the table complete in its place, or why
 // it is not.
-TableWriting writeTable(PictureSource& source, const TableSink& sink,
-                        const TableRequest& request, const PixelProgress& progress = {});
+TableWriting writeTable(PictureSource& source, const TableSink& sink, const TableRequest& request,
+                        const PixelProgress& progress = {});
 
 // All in memory, for front ends without files: the verdict, and for an
 // accepted picture its table text and byte count.

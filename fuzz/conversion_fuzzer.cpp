@@ -20,6 +20,7 @@
 #include "bitmap/pixel_reader.h"
 #include "fuzz_support.h"
 #include "platform/core/file_numbers.h"
+#include "platform/posix/posix_system.h"
 #include "writers/data_file_writer.h"
 
 namespace orvantix::fuzz {
@@ -353,7 +354,8 @@ LocalTime momentFrom(std::string_view data) {
 // its name line holds that path.
 void convert(const std::string& data, const std::string& source, int format,
              const Picture& expected) {
-    FileNumbers files;
+    PosixSystem system;
+    FileNumbers files(system);
     files.open(source, bitmapNumber);
     ByteReader* reader = files.reader(bitmapNumber);
     require(reader != nullptr, "the bitmap would not open");
@@ -364,7 +366,7 @@ void convert(const std::string& data, const std::string& source, int format,
     const LocalTime moment = momentFrom(data);
     DataFileWriter writer;
     const OutputFormat chosen = *formatOfMenuEntry(format);
-    writer.open(source, chosen, check.info, [moment] { return moment; });
+    writer.open(system, source, chosen, check.info, [moment] { return moment; });
     std::vector<PixelWord> words;
     for (std::size_t i = 0; i < expected.words.size(); ++i) {
         words.push_back(pixels.readPixel());

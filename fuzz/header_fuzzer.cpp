@@ -15,6 +15,7 @@
 #include "platform/core/file_numbers.h"
 #include "platform/core/scripted_device.h"
 #include "platform/core/text_rules.h"
+#include "platform/posix/posix_system.h"
 #include "shell/refusal_overlay.h"
 
 namespace orvantix::fuzz {
@@ -66,7 +67,8 @@ std::string describe(const BitmapInfo& info) {
 }
 
 void checkProbe(const Bytes& b, const std::string& fileName) {
-    FileNumbers files;
+    PosixSystem system;
+    FileNumbers files(system);
     const BitmapInfo probed = probeBitmap(files, fileNumber, fileName);
     BitmapInfo expected;
     if (recognised(b)) expected = BitmapInfo{b.word(18), b.word(22), b.at(28), 0};
@@ -110,7 +112,8 @@ void checkScreenAfterRefusal(const ConsoleScreen& screen, Refusal refusal, std::
 }
 
 void checkChosen(const Bytes& b, const std::string& fileName) {
-    FileNumbers files;
+    PosixSystem system;
+    FileNumbers files(system);
     files.open(fileName, fileNumber);
     ByteReader* reader = files.reader(fileNumber);
     require(reader != nullptr, "the bitmap would not open");

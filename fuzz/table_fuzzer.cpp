@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "platform/posix/posix_system.h"
 #include "tables/table_reader.h"
 #include "writers/data_file_writer.h"
 
@@ -45,8 +46,9 @@ LocalTime momentOf(std::string_view stamp) {
 Written writeTable(OutputFormat format, std::uint16_t width, std::uint16_t height,
                    const std::vector<PixelWord>& words, const LocalTime& moment) {
     const std::string path = privateDirectory() + "/" + sourceName;
+    PosixSystem system;
     DataFileWriter writer;
-    writer.open(path, format, BitmapInfo{width, height, 24, 54}, [&] { return moment; });
+    writer.open(system, path, format, BitmapInfo{width, height, 24, 54}, [&] { return moment; });
     for (const PixelWord word : words) writer.putPixel(word);
     const DataFileResult result = writer.close();
     require(result.complete(), "the writer could not write its table");

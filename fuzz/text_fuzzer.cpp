@@ -181,7 +181,7 @@ void checkStatusLine(const std::string& name, const std::string& directory) {
     require(room == 75 - nameLength, "statusRoom is not 75 less the name");
 
     const std::vector<Character> dirChars = charactersOf(directory);
-    const std::string path = shortPath(directory, room);
+    const std::string path = shortPath(directory, room, "/");
     std::string wantPath = directory;
     if (dirChars.size() > static_cast<std::size_t>(room) + 3) {
         wantPath = ".../";
@@ -421,7 +421,7 @@ void checkScreen(const std::string& name, const std::string& directory, Choices&
     screen.locate(static_cast<int>(1 + choose(choices, 25)), 1);
     screen.setColor(static_cast<int>(choose(choices, 16)), static_cast<int>(choose(choices, 16)));
     const std::string shortened = shortName(name);
-    screen.print(shownText(shortPath(directory, statusRoom(shortened))));
+    screen.print(shownText(shortPath(directory, statusRoom(shortened), "/")));
     screen.print(shownText(shortened));
     play(terminal, renderFrame(picture, screen, mode));
     requireShows(terminal, screen);

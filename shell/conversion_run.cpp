@@ -5,7 +5,6 @@
 
 #include "bitmap/pixel_reader.h"
 #include "conversion/picture_conversion.h"
-#include "platform/core/backend.h"
 #include "platform/core/console_codes.h"
 #include "platform/core/console_screen.h"
 #include "platform/core/file_numbers.h"
@@ -63,7 +62,7 @@ void drawConversionScreen(ProgramState& state, OutputFormat format) {
     printTitleBanner(screen);
     screen.print(headerLine);
     screen.newLine();
-    printSourceRows(screen, currentDirectory(), state.selectedName,
+    printSourceRows(screen, state.system.currentDirectory(), state.selectedName,
                     {colours::lightRed, colours::lightGreen, colours::black});
     printCaptionedName(screen,
                        {destinationIndent, colours::yellow, destinationCaption, colours::yellow,
@@ -171,8 +170,8 @@ void runConversion(ProgramState& state, OutputFormat format, const BitmapInfo& i
     };
     const std::string destination = state.selectedName + std::string(destinationEnding(format));
     const TableWriting writing =
-        writeTable(source, tableFile(destination), TableRequest{format, state.selectedName, state.clock},
-                   drawAfterPixel);
+        writeTable(source, tableFile(state.system, destination),
+                   TableRequest{format, state.selectedName, state.clock}, drawAfterPixel);
     state.files.close(state.bitmapFileNumber);
 
     {

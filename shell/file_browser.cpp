@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "bitmap/header_reader.h"
-#include "platform/core/backend.h"
 #include "platform/core/console_codes.h"
 #include "platform/core/console_screen.h"
 #include "platform/core/directory_lister.h"
@@ -87,7 +86,7 @@ constexpr int mostLevelsUp = 256;
 BrowserList readListOfAnExistingDirectory(ProgramState& state) {
     BrowserList list = readList(state.lister);
     for (int level = 0; level < mostLevelsUp && state.lister.directoryWasGone(); ++level) {
-        changeDirectory("..");
+        state.system.changeDirectory("..");
         state.selectedIndex = 1;
         list = readList(state.lister);
     }
@@ -217,8 +216,7 @@ void drawList(ProgramState& state, const BrowserList& list) {
     }
 }
 
-bool endsWithSeparator(std::string_view text) {
-    const std::string_view separator = pathSeparator();
+bool endsWithSeparator(std::string_view text, std::string_view separator) {
     return text.size() >= separator.size() &&
            text.substr(text.size() - separator.size()) == separator;
 }
@@ -227,9 +225,10 @@ void drawStatusLine(ProgramState& state, const std::string& directory) {
     ConsoleScreen& screen = state.screen;
     screen.setColor(colours::lightRed, colours::blue);
     const std::string name = shortName(state.selectedName);
-    const std::string path = shortPath(directory, statusRoom(name));
+    const std::string_view separator = state.system.pathSeparator();
+    const std::string path = shortPath(directory, statusRoom(name), separator);
     screen.print(shownText(path));
-    if (!endsWithSeparator(path)) screen.print(pathSeparator());
+    if (!endsWithSeparator(path, separator)) screen.print(separator);
     if (state.selectedIsDirectory) {
         screen.print(shownText(name));
     } else {
@@ -248,7 +247,7 @@ void drawBrowser(ProgramState& state) {
     const BrowserList list = readListOfAnExistingDirectory(state);
     state.entryCount = list.count;
     selectHighlighted(state, list);
-    const std::string directory = currentDirectory();
+    const std::string directory = state.system.currentDirectory();
     const ScreenDrawing drawing(screen);
     drawHeading(screen);
     drawPathRow(screen, directory, list);
@@ -288,11 +287,11 @@ std::uint16_t statusRoom(const std::string& shortName) {
 // The longest tail of at most room characters that begins right after a
 // separator, behind "..." and the system's separator (".../", or with a
 // backslash); just that when no separator lies within reach.
-std::string shortPath(const std::string& directory, std::uint16_t room) {
+std::string shortPath(const std::string& directory, std::uint16_t room,
+                      std::string_view separator) {
     const std::vector<std::string_view> characters = splitCharacters(directory);
     const long long length = static_cast<long long>(characters.size());
     if (length <= static_cast<long long>(room) + 3) return directory;
-    const std::string_view separator = pathSeparator();
     const std::string elidedStart = std::string(elision) + std::string(separator);
     std::string path = elidedStart;
     for (long long i = 0; i <= room; ++i) {
@@ -316,7 +315,7 @@ BrowserResult chooseSourceFile(ProgramState& state) {
                 ++state.selectedIndex;
                 redraw = true;
             } else if (key == keys::enter && state.selectedIsDirectory) {
-                changeDirectory(state.selectedName);
+                state.system.changeDirectory(state.selectedName);
                 state.selectedIndex = 1;
                 redraw = true;
             } else if (key == keys::enter) {

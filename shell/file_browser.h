@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvantix {
 
@@ -15,6 +16,6 @@ BrowserResult chooseSourceFile(ProgramState& state);
 // Status-line helpers, exposed for their worked examples.
 std::string shortName(const std::string& selectedName);
 std::uint16_t statusRoom(const std::string& shortName);
-std::string shortPath(const std::string& directory, std::uint16_t room);
+std::string shortPath(const std::string& directory, std::uint16_t room, std::string_view separator);
 
 }  // namespace orvantix

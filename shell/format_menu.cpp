@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/core/backend.h"
 #include "platform/core/console_codes.h"
 #include "platform/core/console_screen.h"
 #include "platform/core/key_queue.h"
@@ -43,7 +42,7 @@ void drawMenu(ProgramState& state) {
     screen.print(headerLine);
     screen.setColor(colours::blue, colours::lightBlue);
     screen.newLine();
-    printSourceRows(screen, currentDirectory(), state.selectedName,
+    printSourceRows(screen, state.system.currentDirectory(), state.selectedName,
                     {colours::blue, colours::yellow, colours::blue});
     for (std::size_t i = 0; i < entryTexts.size(); ++i) {
         if (i == 0) screen.setColor(colours::yellow, colours::blue);

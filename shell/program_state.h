@@ -9,12 +9,15 @@
 #include "platform/core/console_screen.h"
 #include "platform/core/directory_lister.h"
 #include "platform/core/file_numbers.h"
+#include "platform/core/system.h"
 
 namespace orvantix {
 
 struct ProgramState {
-    ProgramState(ConsoleScreen& screen, LocalTimeSource clock)
-        : screen(screen), clock(std::move(clock)) {}
+    // The screens draw on screen and reach files, directories and the time
+    // through system; clock gives the tables' label stamps.
+    ProgramState(ConsoleScreen& screen, System& system, LocalTimeSource clock)
+        : screen(screen), system(system), clock(std::move(clock)) {}
 
     std::uint16_t selectedIndex = 1;
     std::uint16_t entryCount = 0;
@@ -23,9 +26,10 @@ struct ProgramState {
     int bitmapFileNumber = 0;
 
     ConsoleScreen& screen;
+    System& system;
     LocalTimeSource clock;
-    FileNumbers files;
-    DirectoryLister lister;
+    FileNumbers files{system};
+    DirectoryLister lister{system};
 };
 
 }  // namespace orvantix

@@ -19,7 +19,7 @@ import os
 import re
 import sys
 
-BACKEND_FOLDERS = ("platform/posix", "platform/win32", "platform/web")
+BACKEND_FOLDERS = ("platform/posix", "platform/win32")
 # Headers of portable third-party libraries (from Debian packages) that build
 # for every target system, the browser included; the library that includes
 # one says so in its CMake target.

@@ -19,7 +19,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 
 # Backend folders may use their own system's headers; everything else must not.
-backend_folders='^platform/(posix|win32|web)/'
+backend_folders='^platform/(posix|win32)/'
 sources=$(git ls-files --cached --others --exclude-standard 'app/*.cpp' 'bitmap/*.cpp' 'writers/*.cpp' \
             'shell/*.cpp' 'platform/*.cpp' 'tables/*.cpp' 'pictures/*.cpp' 'conversion/*.cpp' 'cli/*.cpp' |
           grep -Ev "$backend_folders")

@@ -41,18 +41,18 @@ std::string labelStamp(const LocalTime& t) {
 
 DataFileWriter::DataFileWriter() = default;
 
-void DataFileWriter::open(const std::string& sourceName, OutputFormat format,
+void DataFileWriter::open(System& system, const std::string& sourceName, OutputFormat format,
                           const BitmapInfo& info, const LocalTimeSource& clock) {
     startAfresh(format, clock);
-    out.create(sourceName + std::string(destinationEnding(format)));
+    out.create(system, sourceName + std::string(destinationEnding(format)));
     writeHeader(sourceName, info);
 }
 
-void DataFileWriter::openFile(const std::string& path, const std::string& sourceName,
-                              OutputFormat format, const BitmapInfo& info,
-                              const LocalTimeSource& clock) {
+void DataFileWriter::openFile(System& system, const std::string& path,
+                              const std::string& sourceName, OutputFormat format,
+                              const BitmapInfo& info, const LocalTimeSource& clock) {
     startAfresh(format, clock);
-    out.create(path);
+    out.create(system, path);
     writeHeader(sourceName, info);
 }
 

@@ -117,16 +117,16 @@ class DataFileWriter {
 public:
     DataFileWriter();
 
-    // Creates sourceName + ending in the current directory, takes the label
-    // stamp from one reading of clock and writes the header up to the
-    // dimensions. Every state field starts afresh. Call it once per writer, or
-    // again after close.
-    void open(const std::string& sourceName, OutputFormat format, const BitmapInfo& info,
-              const LocalTimeSource& clock);
+    // Creates sourceName + ending in the current directory of system, takes
+    // the label stamp from one reading of clock and writes the header up to
+    // the dimensions. Every state field starts afresh. Call it once per
+    // writer, or again after close.
+    void open(System& system, const std::string& sourceName, OutputFormat format,
+              const BitmapInfo& info, const LocalTimeSource& clock);
     // As open, but the table replaces the file at path instead, however that is
     // named; sourceName is only the picture's name inside the table.
-    void openFile(const std::string& path, const std::string& sourceName, OutputFormat format,
-                  const BitmapInfo& info, const LocalTimeSource& clock);
+    void openFile(System& system, const std::string& path, const std::string& sourceName,
+                  OutputFormat format, const BitmapInfo& info, const LocalTimeSource& clock);
     // As open, but the table is written into text (emptied first) instead of a
     // file; close leaves it complete there. The caller keeps text alive until then.
     void openInMemory(std::string& text, const std::string& sourceName, OutputFormat format,

@@ -1,5 +1,5 @@
 #pragma once
-// The local date and time as the program's texts; readLocalTime (backend.h)
+// The local date and time as the program's texts; System::localTime (system.h)
 // gives the moment.
 
 #include <ctime>

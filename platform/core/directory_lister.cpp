@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/core/backend.h"
 #include "platform/core/text_rules.h"
 
 namespace orvantix {
@@ -49,10 +48,10 @@ bool needsLookup(unsigned flags, std::uint8_t lookups, unsigned allowed) {
 // The flags of one entry as they are now. Links are followed and read-only is
 // looked up here, at the search, since neither shows in the directory's stamp;
 // read-only only where it decides whether the entry qualifies.
-unsigned flagsNow(const OpenedDirectory& dir, const std::string& name, unsigned flags,
-                  std::uint8_t lookups, unsigned allowed) {
-    if ((lookups & entryLookups::followLink) != 0) flags |= flagsBehindLink(dir, name);
-    if (readOnlyDecides(flags, lookups, allowed) && isReadOnly(dir, name))
+unsigned flagsNow(System& system, const OpenedDirectory& dir, const std::string& name,
+                  unsigned flags, std::uint8_t lookups, unsigned allowed) {
+    if ((lookups & entryLookups::followLink) != 0) flags |= system.flagsBehindLink(dir, name);
+    if (readOnlyDecides(flags, lookups, allowed) && system.isReadOnly(dir, name))
         flags |= attributes::readOnly;
     return flags;
 }
@@ -101,12 +100,13 @@ bool stillHolds(const Snapshot& snapshot, const OpenedDirectory& dir) {
 // directory that may be entered but not read keeps what the backend gave for
 // it ("." and ".." where listed, so the way out is still there); it is never
 // settled, so every search tries again.
-std::shared_ptr<Snapshot> readSnapshot(const OpenedDirectory& dir, std::int64_t settledAfterMs) {
+std::shared_ptr<Snapshot> readSnapshot(System& system, const OpenedDirectory& dir,
+                                       std::int64_t settledAfterMs) {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->stamp = dir.stamp;
     snapshot->atRoot = dir.place == DirectoryPlace::root;
     snapshot->valid = true;
-    const bool readable = readDirectoryEntries(dir, snapshot->entries);
+    const bool readable = system.readDirectoryEntries(dir, snapshot->entries);
     snapshot->settled =
         readable && dir.stamp.lastChangeNs + settledAfterMs * 1'000'000 <= dir.lookedAtNs;
     snapshot->entries.finish();
@@ -135,13 +135,14 @@ std::unique_ptr<KeptSearch> keepSearch(const DirectoryReading& entries, const st
 
 // Looks up the entries that need it, and forms the names again only when a
 // lookup came out otherwise than last time.
-void refreshMatches(KeptSearch& kept, const DirectoryReading& entries, const OpenedDirectory& dir) {
+void refreshMatches(System& system, KeptSearch& kept, const DirectoryReading& entries,
+                    const OpenedDirectory& dir) {
     const unsigned allowed = allowedFlags(kept.mask);
     bool changed = !kept.searchedBefore;
     for (std::size_t i = 0; i < kept.lookedUp.size(); ++i) {
         const std::uint32_t index = kept.lookedUp[i];
-        const unsigned flags = flagsNow(dir, std::string(entries.name(index)), entries.flags(index),
-                                        entries.lookups(index), allowed);
+        const unsigned flags = flagsNow(system, dir, std::string(entries.name(index)),
+                                        entries.flags(index), entries.lookups(index), allowed);
         const bool now = qualifies(flags, allowed);
         if (now != kept.lastLookup[i]) {
             kept.lastLookup[i] = now;
@@ -180,17 +181,21 @@ void coarsen(DirectoryStamp& stamp, std::int64_t tickNs) {
 
 // The current directory, open for as long as one search needs it.
 struct CurrentDirectory {
-    OpenedDirectory dir = openCurrentDirectory();
-    explicit CurrentDirectory(std::int64_t stampTickNs) { coarsen(dir.stamp, stampTickNs); }
+    System& system;
+    OpenedDirectory dir = system.openCurrentDirectory();
+    CurrentDirectory(System& of, std::int64_t stampTickNs) : system(of) {
+        coarsen(dir.stamp, stampTickNs);
+    }
     CurrentDirectory(const CurrentDirectory&) = delete;
     CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-    ~CurrentDirectory() { closeDirectory(dir); }
+    ~CurrentDirectory() { system.closeDirectory(dir); }
 };
 
 }  // namespace
 
-DirectoryLister::DirectoryLister(std::int64_t settledAfterMs, std::int64_t stampTickNs)
-    : settledAfterMs_(settledAfterMs), stampTickNs_(stampTickNs) {}
+DirectoryLister::DirectoryLister(System& system, std::int64_t settledAfterMs,
+                                 std::int64_t stampTickNs)
+    : system_(system), settledAfterMs_(settledAfterMs), stampTickNs_(stampTickNs) {}
 
 DirectoryLister::~DirectoryLister() = default;
 
@@ -200,13 +205,13 @@ DirectoryLister::~DirectoryLister() = default;
 // proves unchanged is used again. The reading it replaces goes first, so the
 // two never take memory at once.
 DirectoryLister::Matches DirectoryLister::search(const std::string& pattern, unsigned mask) {
-    const CurrentDirectory current(stampTickNs_);
+    const CurrentDirectory current(system_, stampTickNs_);
     directoryGone_ = current.dir.place == DirectoryPlace::gone;
     if (directoryGone_) {
         snapshot_ = std::make_shared<Snapshot>();
     } else if (!snapshot_ || !stillHolds(*snapshot_, current.dir)) {
         snapshot_.reset();
-        snapshot_ = readSnapshot(current.dir, settledAfterMs_);
+        snapshot_ = readSnapshot(system_, current.dir, settledAfterMs_);
     }
     return matchesIn(current.dir, pattern, mask);
 }
@@ -214,7 +219,7 @@ DirectoryLister::Matches DirectoryLister::search(const std::string& pattern, uns
 DirectoryLister::Matches DirectoryLister::searchLastReading(const std::string& pattern,
                                                             unsigned mask) {
     {
-        const CurrentDirectory current(stampTickNs_);
+        const CurrentDirectory current(system_, stampTickNs_);
         if (sameDirectory(snapshot_.get(), current.dir))
             return matchesIn(current.dir, pattern, mask);
     }
@@ -232,7 +237,7 @@ DirectoryLister::Matches DirectoryLister::matchesIn(const OpenedDirectory& dir,
         snapshot_->searches.push_back(keepSearch(snapshot_->entries, pattern, mask));
         kept = snapshot_->searches.back().get();
     }
-    refreshMatches(*kept, snapshot_->entries, dir);
+    refreshMatches(system_, *kept, snapshot_->entries, dir);
     return Matches(snapshot_, &snapshot_->entries, &kept->matches);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/directory_reading.h"
+#include "platform/core/system.h"
 
 namespace orvantix {
 
@@ -28,25 +29,6 @@ constexpr unsigned directory = 16;
 constexpr unsigned archive = 32;
 constexpr unsigned device = 64;
 }  // namespace attributes
-
-struct OpenedDirectory;
-
-// Tells whether a directory is still the one that was read, and unchanged since.
-struct DirectoryStamp {
-    std::uint64_t identity[2] = {};  // which directory: equal only for the same one
-    std::int64_t version[2] = {};    // moves whenever its entries may have changed
-    std::int64_t lastChangeNs = 0;   // wall-clock time of its last change
-    // Where the system notifies changes: a count that moves with every
-    // notified change, untouched by any timestamp tick; 0 elsewhere.
-    std::uint64_t notifiedChanges = 0;
-    bool operator==(const DirectoryStamp&) const = default;
-};
-
-enum class DirectoryPlace : std::uint8_t {
-    root,    // no parent: the system lists neither "." nor ".."
-    inside,  // below the root
-    gone,    // removed or out of reach: lists nothing
-};
 
 // A search reads the directory once and keeps what it read: a later search
 // of the same directory uses it again as long as the directory's identity,
@@ -63,10 +45,11 @@ public:
     // Longer than the timestamp step of any common file system (2 s on FAT).
     static constexpr std::int64_t defaultSettledAfterMs = 3000;
 
+    // Searches the current directory of system, which outlives the lister.
     // stampTickNs rounds the directory's times down to ticks of that many
     // nanoseconds before they are compared, as a file system with coarse
     // timestamps would give them; 1 takes them as the system gives them.
-    explicit DirectoryLister(std::int64_t settledAfterMs = defaultSettledAfterMs,
+    explicit DirectoryLister(System& system, std::int64_t settledAfterMs = defaultSettledAfterMs,
                              std::int64_t stampTickNs = 1);
     ~DirectoryLister();
     DirectoryLister(const DirectoryLister&) = delete;
@@ -118,6 +101,7 @@ private:
     Matches matchesIn(const OpenedDirectory& directory, const std::string& pattern, unsigned mask);
     std::string startSearch(Matches matches);
 
+    System& system_;
     std::int64_t settledAfterMs_;
     std::int64_t stampTickNs_;
     std::shared_ptr<Snapshot> snapshot_;

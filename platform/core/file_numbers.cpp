@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
-#include "platform/core/backend.h"
-
 namespace orvantix {
 
 ByteReader::~ByteReader() { close(); }
 
 // Only a regular file opens, and never one that would block: the backend
-// refuses FIFOs, devices and directories.
-bool ByteReader::open(const std::string& name) {
-    if (isOpen() || name.empty()) return false;
-    const SystemHandle file = openRegularFile(name);
-    if (file == noHandle) return false;
-    file_ = file;
+// refuses FIFOs, devices and directories. An empty name names no file, and a
+// reader already open refuses as if the name were not there.
+FileFacts ByteReader::open(System& system, const std::string& name) {
+    if (isOpen() || name.empty()) return FileFacts{};
+    OpenedFile opened = system.openForReading(name);
+    if (!opened.facts || opened.handle == noHandle) return opened.facts;
+    system_ = &system;
+    file_ = opened.handle;
     startReading(buffer_.data(), 0);
-    return true;
+    return opened.facts;
 }
 
 // All of the bytes stand ready at once, so the first refill finds the end.
@@ -31,7 +31,7 @@ bool ByteReader::openBytes(std::string_view bytes) {
 bool ByteReader::refill() {
     if (inMemory_) return false;
     next_ = 0;
-    filled_ = readFile(file_, buffer_.data(), buffer_.size());
+    filled_ = system_->readFile(file_, buffer_.data(), buffer_.size());
     return filled_ > 0;
 }
 
@@ -64,14 +64,15 @@ void ByteReader::skip(std::uint64_t count) {
     next_ = 0;
     filled_ = 0;
     const std::uint64_t wanted = position_ + count;
-    const std::uint64_t reached = inMemory_ ? position_ : seekFile(file_, wanted);
+    const std::uint64_t reached = inMemory_ ? position_ : system_->seekFile(file_, wanted);
     position_ = std::max(position_, reached);
     if (reached < wanted) atEnd_ = true;
 }
 
 void ByteReader::close() {
     if (!isOpen()) return;
-    if (!inMemory_) closeFile(file_);
+    if (!inMemory_) system_->closeFile(file_);
+    system_ = nullptr;
     file_ = noHandle;
     inMemory_ = false;
     startReading(buffer_.data(), 0);
@@ -86,7 +87,7 @@ void ByteReader::startReading(const std::uint8_t* data, std::size_t filled) {
     atEnd_ = false;
 }
 
-FileNumbers::FileNumbers() = default;
+FileNumbers::FileNumbers(System& system) : system_(system) {}
 FileNumbers::~FileNumbers() = default;
 
 int FileNumbers::freeFileNumber() const {
@@ -98,7 +99,7 @@ int FileNumbers::freeFileNumber() const {
 void FileNumbers::open(const std::string& name, int number) {
     if (!isFree(number)) return;
     auto reader = std::make_unique<ByteReader>();
-    if (reader->open(name)) slots_[number] = std::move(reader);
+    if (reader->open(system_, name)) slots_[number] = std::move(reader);
 }
 
 void FileNumbers::readByte(int number, std::uint8_t& target) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/system.h"
 #include "platform/core/system_handle.h"
 
 namespace orvantix {
@@ -20,10 +21,11 @@ public:
     ByteReader(const ByteReader&) = delete;
     ByteReader& operator=(const ByteReader&) = delete;
 
-    // Opens name (relative to the current directory) for reading. Only regular
-    // files open; FIFOs, devices and directories fail without blocking. Fails
-    // and changes nothing when a file is already open here.
-    bool open(const std::string& name);
+    // Opens name (relative to the current directory of system, which outlives
+    // the reading) for reading, and says what it found. Only regular files
+    // open; FIFOs, devices and directories fail without blocking. Fails and
+    // changes nothing when a file is already open here.
+    FileFacts open(System& system, const std::string& name);
     // Reads bytes as if they were a file's content, for a picture that is
     // already in memory; the caller keeps them unchanged until close. Fails
     // and changes nothing when a file is already open here.
@@ -53,7 +55,7 @@ public:
     void skip(std::uint64_t count);
     // True once a read has found the end of the file.
     bool atEnd() const { return atEnd_; }
-    bool isOpen() const { return file_ != noHandle || inMemory_; }
+    bool isOpen() const { return system_ != nullptr || inMemory_; }
     // Offset of the next byte.
     std::uint64_t position() const { return position_; }
     void close();
@@ -63,6 +65,7 @@ private:
     bool refill();
     void readByteAfterBuffer(std::uint8_t& target);
 
+    System* system_ = nullptr;  // the system the file is open in; none for bytes in memory
     SystemHandle file_ = noHandle;
     std::array<std::uint8_t, 8192> buffer_{};
     const std::uint8_t* data_ = buffer_.data();  // the buffer, or the bytes in memory
@@ -77,7 +80,8 @@ class FileNumbers {
 public:
     static constexpr int highestNumber = 254;
 
-    FileNumbers();
+    // Opens its files in system, which outlives it.
+    explicit FileNumbers(System& system);
     ~FileNumbers();
 
     // The lowest free number from 1 to 254; 0 when all are in use.
@@ -97,6 +101,7 @@ public:
 
 private:
     static bool valid(int number) { return number >= 1 && number <= highestNumber; }
+    System& system_;
     std::array<std::unique_ptr<ByteReader>, highestNumber + 1> slots_;
 };
 

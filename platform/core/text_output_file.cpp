@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/core/backend.h"
 #include "platform/core/text_rules.h"
 
 namespace orvantix {
@@ -43,18 +42,19 @@ std::string_view failureText(OutputFailure failure) {
 
 TextOutputFile::~TextOutputFile() { abandon(); }
 
-bool TextOutputFile::create(const std::string& name) {
+bool TextOutputFile::create(System& system, const std::string& name) {
     if (isOpen()) return false;
     failure_ = OutputFailure::none;
     columnBeforeBuffer_ = 0;
     buffered_ = 0;
     destinationDamaged_ = false;
-    failure_ = beginReplacement(name, replacement_);
+    failure_ = system.beginReplacement(name, replacement_);
     destinationExisted_ = replacement_.destinationExisted;
     if (failure_ != OutputFailure::none) {
         replacement_ = Replacement{};
         return false;
     }
+    system_ = &system;
     return true;
 }
 
@@ -111,11 +111,12 @@ bool TextOutputFile::close() {
         return true;
     }
     if (failure_ == OutputFailure::none)
-        noteFailure(finishReplacement(replacement_));
+        noteFailure(system_->finishReplacement(replacement_));
     else
-        abandonReplacement(replacement_);
+        system_->abandonReplacement(replacement_);
     destinationDamaged_ = replacement_.destinationDamaged;
     replacement_ = Replacement{};
+    system_ = nullptr;
     return failure_ == OutputFailure::none;
 }
 
@@ -140,7 +141,7 @@ void TextOutputFile::writeOut(const char* data, std::size_t size) {
     if (memory_ != nullptr)
         memory_->append(data, size);
     else
-        noteFailure(writeReplacement(replacement_, data, size));
+        noteFailure(system_->writeReplacement(replacement_, data, size));
 }
 
 void TextOutputFile::flushBuffer() {
@@ -162,8 +163,9 @@ void TextOutputFile::abandon() {
         memory_ = nullptr;
         return;
     }
-    abandonReplacement(replacement_);
+    system_->abandonReplacement(replacement_);
     replacement_ = Replacement{};
+    system_ = nullptr;
 }
 
 }  // namespace orvantix

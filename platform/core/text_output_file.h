@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/system.h"
 #include "platform/core/system_handle.h"
 #include "platform/core/text_rules.h"
 
@@ -67,11 +68,12 @@ public:
     TextOutputFile(const TextOutputFile&) = delete;
     TextOutputFile& operator=(const TextOutputFile&) = delete;
 
-    // Starts writing name (relative to the current directory) through a hidden
-    // temporary file beside it; column 0. Fails and changes nothing when a file
-    // is already open here. Otherwise a failure (failure() tells which) creates
-    // nothing, and the writes and the close that follow do nothing.
-    bool create(const std::string& name);
+    // Starts writing name (relative to the current directory of system, which
+    // outlives the writing) through a hidden temporary file beside it; column
+    // 0. Fails and changes nothing when a file is already open here. Otherwise
+    // a failure (failure() tells which) creates nothing, and the writes and the
+    // close that follow do nothing.
+    bool create(System& system, const std::string& name);
     // Starts writing into text, emptied first, instead of a file; column 0.
     // The caller keeps text alive until close, which leaves the whole output
     // there and cannot fail. Fails and changes nothing when a file is already
@@ -112,7 +114,7 @@ public:
     // false when not open.
     bool close();
 
-    bool isOpen() const { return replacement_.file != noHandle || memory_ != nullptr; }
+    bool isOpen() const { return system_ != nullptr || memory_ != nullptr; }
     // Whether the last create found a file of that name, which a failure then
     // leaves as it was.
     bool destinationExisted() const { return destinationExisted_; }
@@ -172,6 +174,7 @@ private:
     void noteFailure(OutputFailure failure);
     void abandon();
 
+    System* system_ = nullptr;  // the system the file is written in; none in memory
     Replacement replacement_;
     std::string* memory_ = nullptr;  // the text written into instead of a file
     // Left uninitialised, as it is always written before it is read. (Not

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/core/backend.h"
+#include "platform/posix/system_functions.h"
 
 namespace orvantix {
 

@@ -9,11 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
-#include "platform/core/backend.h"
 #include "platform/posix/read_only.h"
+#include "platform/posix/system_functions.h"
 
 namespace orvantix {
 
@@ -174,6 +175,30 @@ std::string currentDirectory() {
     buffer.resize(buffer.find('\0'));
     if (buffer.empty() || buffer.front() != '/') return {};
     return buffer;
+}
+
+// The look follows links, as the change does; the reason for a failed look
+// or change is the system's own.
+DirectoryEntering enterDirectory(const std::string& name) {
+    DirectoryEntering entering;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) {
+        const int error = errno;
+        entering.failure =
+            error == ENOENT || error == ENOTDIR ? EnterFailure::notFound : EnterFailure::refused;
+        entering.systemText = std::strerror(error);
+        return entering;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        entering.failure =
+            S_ISREG(st.st_mode) ? EnterFailure::regularFile : EnterFailure::notDirectory;
+        return entering;
+    }
+    if (::chdir(name.c_str()) != 0) {
+        entering.failure = EnterFailure::refused;
+        entering.systemText = std::strerror(errno);
+    }
+    return entering;
 }
 
 void changeDirectory(const std::string& name) {

@@ -18,10 +18,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/backend.h"
 #include "platform/core/temporary_names.h"
 #include "platform/posix/read_only.h"
 #include "platform/posix/signal_cleanup.h"
+#include "platform/posix/system_functions.h"
 
 namespace orvantix {
 

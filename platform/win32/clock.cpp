@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/core/backend.h"
+#include "platform/win32/system_functions.h"
 
 namespace orvantix {
 

@@ -11,9 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/backend.h"
 #include "platform/win32/rules/long_paths.h"
 #include "platform/win32/rules/wide_text.h"
+#include "platform/win32/system_functions.h"
+#include "platform/win32/system_message.h"
 #include "platform/win32/system_paths.h"
 
 namespace orvantix {
@@ -246,6 +247,33 @@ void changeDirectory(const std::string& name) {
     if (found == INVALID_FILE_ATTRIBUTES || (found & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
     win32::keepDirectory(*target);
     directoryWatch().stop();
+}
+
+// A name the system cannot look at is refused with the system's reason; one
+// that is there but no directory is told apart as a file or something else.
+DirectoryEntering enterDirectory(const std::string& name) {
+    DirectoryEntering entering;
+    const std::optional<std::u16string> target = win32::absoluteName(name);
+    if (!target) {
+        entering.failure = EnterFailure::notFound;
+        return entering;
+    }
+    const DWORD found = attributesOf(*target);
+    if (found == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        const bool missing = win32::meansNotFound(error);
+        entering.failure = missing ? EnterFailure::notFound : EnterFailure::refused;
+        if (!missing) entering.systemText = win32::systemMessage(error);
+        return entering;
+    }
+    if ((found & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        entering.failure = (found & FILE_ATTRIBUTE_DEVICE) ? EnterFailure::notDirectory
+                                                           : EnterFailure::regularFile;
+        return entering;
+    }
+    win32::keepDirectory(*target);
+    directoryWatch().stop();
+    return entering;
 }
 
 }  // namespace orvantix

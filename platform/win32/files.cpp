@@ -3,30 +3,74 @@
 
 #include <windows.h>
 
-#include "platform/core/backend.h"
+#include <string>
+#include <utility>
+
+#include "platform/win32/system_functions.h"
+#include "platform/win32/system_message.h"
 #include "platform/win32/system_paths.h"
 
 namespace orvantix {
 
+namespace {
+
+OpenedFile refusal(OpenFailure failure, std::string systemText = {}) {
+    OpenedFile opened;
+    opened.facts.failure = failure;
+    opened.facts.systemText = std::move(systemText);
+    return opened;
+}
+
+// Why a disk file that is there did not open: a directory, a device, or
+// (denied or held by another program) not to be read.
+OpenedFile refusalOfOpen(DWORD attributes, DWORD error) {
+    if (win32::meansNotFound(error)) return refusal(OpenFailure::notFound);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return refusal(OpenFailure::directory);
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
+        return refusal(OpenFailure::unreadable);
+    return refusal(OpenFailure::systemError, win32::systemMessage(error));
+}
+
+}  // namespace
+
 // Only a file on a disk is read: the extended path makes names such as CON,
-// NUL or con.bmp plain names in the directory, and the type check on the open
-// handle turns away whatever still is no disk file (a pipe, a device).
-SystemHandle openRegularFile(const std::string& name) {
+// NUL or con.bmp plain names in the directory, the attributes turn away a
+// directory or device before any open (so a pipe's server never sees a
+// client), and the type check on the open handle turns away whatever still
+// is no disk file. The size and the volume and index come from the handle.
+OpenedFile openFileForReading(const std::string& name) {
     const std::optional<std::wstring> path = win32::systemPathOf(name);
-    if (!path) return noHandle;
+    if (!path) return refusal(OpenFailure::notFound);
     const DWORD attributes = ::GetFileAttributesW(path->c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (attributes & FILE_ATTRIBUTE_DEVICE))
-        return noHandle;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return win32::meansNotFound(error)
+                   ? refusal(OpenFailure::notFound)
+                   : refusal(OpenFailure::systemError, win32::systemMessage(error));
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return refusal(OpenFailure::directory);
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return refusal(OpenFailure::notRegular);
     const HANDLE file = ::CreateFileW(path->c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return noHandle;
-    if (::GetFileType(file) != FILE_TYPE_DISK) {
+    if (file == INVALID_HANDLE_VALUE) return refusalOfOpen(attributes, ::GetLastError());
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileType(file) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ::CloseHandle(file);
-        return noHandle;
+        return refusal(OpenFailure::notRegular);
     }
-    return reinterpret_cast<SystemHandle>(file);
+    OpenedFile opened;
+    opened.handle = reinterpret_cast<SystemHandle>(file);
+    opened.facts.failure = OpenFailure::none;
+    opened.facts.size =
+        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    opened.facts.identity = FileIdentity{
+        information.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+    return opened;
 }
 
 std::size_t readFile(SystemHandle file, std::uint8_t* buffer, std::size_t capacity) {

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "platform/core/backend.h"
 #include "platform/core/temporary_names.h"
 #include "platform/win32/rules/long_paths.h"
 #include "platform/win32/rules/wide_text.h"
+#include "platform/win32/system_functions.h"
 #include "platform/win32/system_paths.h"
 
 namespace orvantix {

@@ -19,6 +19,7 @@
 #include "platform/core/scripted_device.h"
 #include "shell/refusal_overlay.h"
 #include "support/data_file_decoder.h"
+#include "support/real_system.h"
 #include "support/row_text.h"
 #include "support/temp_directory.h"
 #include "writers/data_file_writer.h"
@@ -127,7 +128,7 @@ test::DecodedDataFile convertToFormat1(const std::vector<PixelWord>& words,
                                        const BitmapInfo& info) {
     const test::TemporaryDirectory dir;
     DataFileWriter writer;
-    writer.open("pic.bmp", OutputFormat::words, info,
+    writer.open(test::realSystem(), "pic.bmp", OutputFormat::words, info,
                 [] { return LocalTime{2024, 5, 6, 7, 8, 9}; });
     for (const PixelWord word : words) writer.putPixel(word);
     const DataFileResult result = writer.close();
@@ -143,13 +144,13 @@ TEST(Corpus, EveryFileIsAcceptedWithItsWordsOrRefusedWithItsMessage) {
         SCOPED_TRACE(row["path"] + " (" + row["verdict"] + ")");
         ASSERT_EQ(fs::file_size(row["path"]), std::stoul(row["size"]));
 
-        FileNumbers files;
+        FileNumbers files(test::realSystem());
         EXPECT_EQ(probeBitmap(files, 1, row["path"]), expectedProbe(row));
 
         ScriptedDevice device;
         ConsoleScreen screen{device};
         ByteReader reader;
-        ASSERT_TRUE(reader.open(row["path"]));
+        ASSERT_TRUE(reader.open(test::realSystem(), row["path"]));
         const auto info = checkChosenBitmap(reader, screen);
         ++checked;
         if (row["verdict"] != "accept") {
@@ -187,7 +188,7 @@ TEST(Corpus, PicturesBehindAColourTableAreReadFromTheirPixelOffset) {
          {std::pair{"g/rgb24pal.bmp", 1078u}, std::pair{"q/rgb24largepal.bmp", 1254u}}) {
         SCOPED_TRACE(name);
         ByteReader reader;
-        ASSERT_TRUE(reader.open((suite / name).string()));
+        ASSERT_TRUE(reader.open(test::realSystem(), (suite / name).string()));
         const HeaderCheck check = checkHeader(reader);
         ASSERT_TRUE(check.accepted());
         EXPECT_EQ(check.info.pixelDataOffset, offset);

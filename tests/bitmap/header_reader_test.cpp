@@ -9,6 +9,7 @@
 #include "platform/core/scripted_device.h"
 #include "shell/refusal_overlay.h"
 #include "support/bitmap_builder.h"
+#include "support/real_system.h"
 #include "support/row_text.h"
 #include "support/temp_directory.h"
 
@@ -134,14 +135,14 @@ TEST(HeaderReader, ProbeAndCheckEveryHeaderCase) {
         const std::string name = "case" + std::to_string(index++) + ".bmp";
         ASSERT_TRUE(test::writeFile(name, c.bytes));
 
-        FileNumbers files;
+        FileNumbers files(test::realSystem());
         EXPECT_EQ(probeBitmap(files, 3, name), c.probe);
         EXPECT_TRUE(files.isFree(3)) << "the probe closes the file";
 
         ScriptedDevice device;
         ConsoleScreen screen{device};
         ByteReader reader;
-        ASSERT_TRUE(reader.open(name));
+        ASSERT_TRUE(reader.open(test::realSystem(), name));
         const auto checked = checkChosenBitmap(reader, screen);
         EXPECT_EQ(reader.position(), c.stopsAt) << "reading stops at the failing test";
         if (c.message.empty()) {
@@ -166,18 +167,18 @@ TEST(HeaderReader, CheckKeepsThePixelDataOffsetOfBytes10To13) {
     const test::TemporaryDirectory dir;
     ASSERT_TRUE(test::writeFile("offset.bmp", buildBitmap(layout)));
     ByteReader reader;
-    ASSERT_TRUE(reader.open("offset.bmp"));
+    ASSERT_TRUE(reader.open(test::realSystem(), "offset.bmp"));
     const HeaderCheck check = checkHeader(reader);
     ASSERT_TRUE(check.accepted());
     EXPECT_EQ(check.info, (BitmapInfo{3, 2, 24, 0x12345678}));
 
-    FileNumbers files;
+    FileNumbers files(test::realSystem());
     EXPECT_EQ(probeBitmap(files, 1, "offset.bmp"), (BitmapInfo{3, 2, 24, 0}));
 }
 
 TEST(HeaderReader, AFileThatCannotBeOpenedIsNoBitmap) {
     const test::TemporaryDirectory dir;
-    FileNumbers files;
+    FileNumbers files(test::realSystem());
     EXPECT_EQ(probeBitmap(files, 1, "gone.bmp"), BitmapInfo{});
     EXPECT_TRUE(files.isFree(1));
     EXPECT_FALSE(test::pathExists("gone.bmp"));
@@ -193,7 +194,7 @@ TEST(HeaderReader, ProbeLeavesANumberThatHoldsAnotherFileAlone) {
     const test::TemporaryDirectory dir;
     ASSERT_TRUE(test::writeFile("a.bmp", plain(5, 6)));
     ASSERT_TRUE(test::writeFile("b.bmp", plain(7, 8)));
-    FileNumbers files;
+    FileNumbers files(test::realSystem());
     EXPECT_EQ(probeBitmap(files, 1, "a.bmp"), (BitmapInfo{5, 6, 24}));
     EXPECT_EQ(probeBitmap(files, 1, "b.bmp"), (BitmapInfo{7, 8, 24}));
     EXPECT_EQ(probeBitmap(files, 1, "a.bmp"), (BitmapInfo{5, 6, 24})) << "probed afresh";

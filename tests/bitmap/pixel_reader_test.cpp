@@ -11,6 +11,7 @@
 #include "bitmap/header_reader.h"
 #include "platform/core/file_numbers.h"
 #include "support/bitmap_builder.h"
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
@@ -31,7 +32,7 @@ ReadResult readAllPixels(const std::string& bytes) {
     const test::TemporaryDirectory dir;
     EXPECT_TRUE(test::writeFile("pic.bmp", bytes));
     ByteReader reader;
-    EXPECT_TRUE(reader.open("pic.bmp"));
+    EXPECT_TRUE(reader.open(test::realSystem(), "pic.bmp"));
     const HeaderCheck check = checkHeader(reader);
     EXPECT_TRUE(check.accepted());
     ReadResult result;
@@ -156,7 +157,7 @@ TEST(PixelReader, PixelsBehindAHugeGapAreReachedAtOnce) {
         const test::TemporaryDirectory dir;
         ASSERT_TRUE(test::writeSparseBitmap("pic.bmp", layoutOf(4, 3, pixels), offset));
         ByteReader reader;
-        ASSERT_TRUE(reader.open("pic.bmp"));
+        ASSERT_TRUE(reader.open(test::realSystem(), "pic.bmp"));
         const HeaderCheck check = checkHeader(reader);
         ASSERT_TRUE(check.accepted());
         PixelReader pixelReader;
@@ -188,7 +189,7 @@ TEST(PixelReader, AGapPastTheEndOfALargeFileIsTheEndAtOnce) {
     ASSERT_EQ(::pwrite(fd, headerBytes.data(), 54, 0), 54);
     ::close(fd);
     ByteReader reader;
-    ASSERT_TRUE(reader.open("pic.bmp"));
+    ASSERT_TRUE(reader.open(test::realSystem(), "pic.bmp"));
     const HeaderCheck check = checkHeader(reader);
     ASSERT_TRUE(check.accepted());
     PixelReader pixelReader;

@@ -10,6 +10,7 @@
 #include "support/bitmap_builder.h"
 #include "support/picture_files.h"
 #include "support/program_fixture.h"
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
@@ -168,7 +169,7 @@ TEST(ConversionPipeline, TellsEveryPixelAndWritesOneTableFromEverySourceToEveryS
             PictureSource fromBitmap(verdict.picture);
             std::vector<std::uint32_t> told;
             const TableWriting toFile =
-                writeTable(fromBitmap, tableFile("table.txt"), request,
+                writeTable(fromBitmap, tableFile(test::realSystem(), "table.txt"), request,
                            [&told](std::uint32_t written) { told.push_back(written); });
             ASSERT_TRUE(toFile.result.complete());
             ASSERT_EQ(told.size(), static_cast<std::size_t>(size.width * size.height));
@@ -202,16 +203,11 @@ TEST(ConversionPipeline, NamesThePictureAsTheSystemCutsItsPath) {
         const char* separator;
         const char* name;
     } cases[] = {
-        {"logo.bmp", "/", "logo.bmp"},
-        {"more/My Pic.BMP", "/", "My Pic.BMP"},
-        {"/abs/dir/p.bmp", "/", "p.bmp"},
-        {"x\\y.bmp", "/", "x\\y.bmp"},
-        {"a/x\\y.bmp", "/", "x\\y.bmp"},
-        {"C:y.bmp", "/", "C:y.bmp"},
-        {"x\\y.bmp", "\\", "y.bmp"},
-        {"a/b\\c.bmp", "\\", "c.bmp"},
-        {"a\\b/c.bmp", "\\", "c.bmp"},
-        {"C:y.bmp", "\\", "y.bmp"},
+        {"logo.bmp", "/", "logo.bmp"},    {"more/My Pic.BMP", "/", "My Pic.BMP"},
+        {"/abs/dir/p.bmp", "/", "p.bmp"}, {"x\\y.bmp", "/", "x\\y.bmp"},
+        {"a/x\\y.bmp", "/", "x\\y.bmp"},  {"C:y.bmp", "/", "C:y.bmp"},
+        {"x\\y.bmp", "\\", "y.bmp"},      {"a/b\\c.bmp", "\\", "c.bmp"},
+        {"a\\b/c.bmp", "\\", "c.bmp"},    {"C:y.bmp", "\\", "y.bmp"},
         {"plain.bmp", "\\", "plain.bmp"},
     };
     for (const auto& c : cases)
@@ -220,4 +216,3 @@ TEST(ConversionPipeline, NamesThePictureAsTheSystemCutsItsPath) {
 
 }  // namespace
 }  // namespace orvantix
-

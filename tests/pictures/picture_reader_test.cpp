@@ -12,6 +12,7 @@
 #include "platform/core/file_numbers.h"
 #include "support/bitmap_builder.h"
 #include "support/picture_files.h"
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
@@ -33,7 +34,7 @@ std::vector<PixelWord> readThroughTheConverter(const std::string& bytes, BitmapI
     const test::TemporaryDirectory dir;
     EXPECT_TRUE(test::writeFile("p.bmp", bytes));
     ByteReader reader;
-    EXPECT_TRUE(reader.open("p.bmp"));
+    EXPECT_TRUE(reader.open(test::realSystem(), "p.bmp"));
     const HeaderCheck check = checkHeader(reader);
     EXPECT_TRUE(check.accepted());
     info = check.info;

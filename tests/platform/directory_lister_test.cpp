@@ -1,5 +1,5 @@
 #include "platform/core/directory_lister.h"
-#include "platform/core/backend.h"
+#include "support/real_system.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ protected:
     }
 
     TemporaryDirectory dir;
-    DirectoryLister lister;
+    DirectoryLister lister{test::realSystem()};
 };
 
 struct SearchCase {
@@ -112,7 +112,7 @@ TEST(DirectoryListerTree, SearchesYieldWhatTheirFlagsAllow) {
 #endif
 
 TEST(DirectoryLister, NextEntryBeforeAnySearchIsEmpty) {
-    DirectoryLister lister;
+    DirectoryLister lister(test::realSystem());
     EXPECT_EQ(lister.nextEntry(), "");
 }
 
@@ -131,7 +131,7 @@ TEST(DirectoryLister, OrdersByNameWithLettersFoldedThenByBytes) {
                                               "b.bmp", "C.BMP", "_z.bmp", "\xC3\xA9.bmp"};
 #endif
     for (const std::string& name : written) ASSERT_TRUE(writeFile(name, "BM"));
-    DirectoryLister lister;
+    DirectoryLister lister(test::realSystem());
     EXPECT_EQ(search(lister, "*.bmp", 39), ordered);
 }
 
@@ -142,7 +142,7 @@ TEST(DirectoryLister, DotAndDotDotComeFirstBeforeNamesThatSortBeforeThem) {
     for (const char* name : {"-dash", " blank", "+plus", "!bang", "#hash"})
         ASSERT_TRUE(test::createDirectory(name));
     for (const char* name : {"-d.bmp", " b.bmp", "!a.bmp"}) ASSERT_TRUE(writeFile(name, "BM"));
-    DirectoryLister lister;
+    DirectoryLister lister(test::realSystem());
     EXPECT_EQ(search(lister, "*", 16),
               (std::vector<std::string>{".", "..", " blank", "!bang", "#hash", "+plus", "-dash"}));
     EXPECT_EQ(search(lister, "*.bmp", 39),
@@ -152,9 +152,9 @@ TEST(DirectoryLister, DotAndDotDotComeFirstBeforeNamesThatSortBeforeThem) {
 TEST(DirectoryLister, RootHasNeitherDotNorDotDot) {
     const TemporaryDirectory dir;
     const std::string root = test::rootOf(dir.path());
-    changeDirectory(root);
-    ASSERT_EQ(currentDirectory(), root);
-    DirectoryLister lister;
+    test::realSystem().changeDirectory(root);
+    ASSERT_EQ(test::realSystem().currentDirectory(), root);
+    DirectoryLister lister(test::realSystem());
     const auto names = search(lister, "*", 16);
     EXPECT_FALSE(names.empty());
     for (const auto& name : names) EXPECT_TRUE(name != "." && name != "..") << name;
@@ -169,8 +169,8 @@ TEST(DirectoryLister, UnreadableDirectoryYieldsOnlyDotAndDotDot) {
     ASSERT_EQ(::mkdir("sealed", 0700), 0);
     ASSERT_TRUE(writeFile("sealed/inside.bmp", "BM"));
     ASSERT_EQ(::chmod("sealed", 0300), 0);
-    changeDirectory("sealed");
-    DirectoryLister lister;
+    test::realSystem().changeDirectory("sealed");
+    DirectoryLister lister(test::realSystem());
     EXPECT_EQ(search(lister, "*", 16), (std::vector<std::string>{".", ".."}));
     EXPECT_EQ(lister.firstEntry("*.bmp", 39), "");
 #endif
@@ -202,23 +202,23 @@ TEST(DirectoryLister, PatternsMatchWithoutRegardToAsciiCase) {
 
 TEST(CurrentDirectory, IsAbsoluteAndEndsWithSlashOnlyAtTheRoot) {
     const TemporaryDirectory dir;
-    EXPECT_EQ(currentDirectory(), dir.path());
+    EXPECT_EQ(test::realSystem().currentDirectory(), dir.path());
     ASSERT_TRUE(test::createDirectory("sub"));
     ASSERT_TRUE(writeFile("plain", "x"));
-    changeDirectory("sub");
-    EXPECT_EQ(currentDirectory(), test::joinPath(dir.path(), "sub"));
-    changeDirectory(".");
-    EXPECT_EQ(currentDirectory(), test::joinPath(dir.path(), "sub"));
-    changeDirectory("..");
-    EXPECT_EQ(currentDirectory(), dir.path());
+    test::realSystem().changeDirectory("sub");
+    EXPECT_EQ(test::realSystem().currentDirectory(), test::joinPath(dir.path(), "sub"));
+    test::realSystem().changeDirectory(".");
+    EXPECT_EQ(test::realSystem().currentDirectory(), test::joinPath(dir.path(), "sub"));
+    test::realSystem().changeDirectory("..");
+    EXPECT_EQ(test::realSystem().currentDirectory(), dir.path());
     for (const char* refused : {"plain", "missing", ""}) {
-        changeDirectory(refused);
-        EXPECT_EQ(currentDirectory(), dir.path()) << refused;
+        test::realSystem().changeDirectory(refused);
+        EXPECT_EQ(test::realSystem().currentDirectory(), dir.path()) << refused;
     }
     const std::string root = test::rootOf(dir.path());
-    changeDirectory(root);
-    EXPECT_EQ(currentDirectory(), root);
-    EXPECT_EQ(std::string(pathSeparator()), test::separator);
+    test::realSystem().changeDirectory(root);
+    EXPECT_EQ(test::realSystem().currentDirectory(), root);
+    EXPECT_EQ(std::string(test::realSystem().pathSeparator()), test::separator);
 }
 
 TEST(CurrentDirectory, KeepsLongPathsWhole) {
@@ -239,10 +239,10 @@ TEST(CurrentDirectory, KeepsLongPathsWhole) {
 #else
         ASSERT_TRUE(test::createDirectory(part)) << "depth " << depth;
 #endif
-        changeDirectory(part);
+        test::realSystem().changeDirectory(part);
         expected = test::joinPath(expected, part);
     }
-    EXPECT_EQ(currentDirectory(), expected);
+    EXPECT_EQ(test::realSystem().currentDirectory(), expected);
 }
 
 TEST(CurrentDirectory, IsEmptyWhenTheDirectoryWasRemoved) {
@@ -251,10 +251,10 @@ TEST(CurrentDirectory, IsEmptyWhenTheDirectoryWasRemoved) {
 #else
     const TemporaryDirectory dir;
     ASSERT_EQ(::mkdir("doomed", 0755), 0);
-    changeDirectory("doomed");
+    test::realSystem().changeDirectory("doomed");
     ASSERT_EQ(::rmdir((dir.path() + "/doomed").c_str()), 0);
-    EXPECT_EQ(currentDirectory(), "");
-    DirectoryLister lister;
+    EXPECT_EQ(test::realSystem().currentDirectory(), "");
+    DirectoryLister lister(test::realSystem());
     EXPECT_EQ(lister.firstEntry("*", 16), "");
 #endif
 }

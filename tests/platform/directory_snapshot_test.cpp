@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/backend.h"
 #include "platform/core/directory_lister.h"
 #include "support/directory_search.h"
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
@@ -97,14 +97,14 @@ TEST(DirectorySnapshot, EveryChangeShowsInTheNextSearchOfASettledDirectory) {
         ASSERT_TRUE(writeFile("a.bmp", "BM"));
         ASSERT_TRUE(writeFile("b.bmp", "BM"));
         letDirectorySettle();
-        DirectoryLister lister(shortSettling);
+        DirectoryLister lister(test::realSystem(), shortSettling);
         ASSERT_EQ(browserList(lister),
                   (std::vector<std::string>{".", "..", "sub", "a.bmp", "b.bmp"}));
         ASSERT_EQ(browserList(lister),
                   (std::vector<std::string>{".", "..", "sub", "a.bmp", "b.bmp"}));
         c.change();
         EXPECT_EQ(browserList(lister), c.expected);
-        DirectoryLister fresh;
+        DirectoryLister fresh(test::realSystem());
         EXPECT_EQ(browserList(fresh), c.expected) << "a lister that never read it agrees";
     }
 }
@@ -126,7 +126,7 @@ void addBitmapsOneByOne(DirectoryLister& lister, int count) {
 // directory, are seen too: such a directory is read afresh every time.
 TEST(DirectorySnapshot, ChangesRightAfterASearchShowInTheNextOne) {
     const TemporaryDirectory dir;
-    DirectoryLister lister;
+    DirectoryLister lister(test::realSystem());
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
     ASSERT_NO_FATAL_FAILURE(addBitmapsOneByOne(lister, 50));
     ASSERT_TRUE(removeEntry("p149.bmp"));
@@ -141,7 +141,8 @@ TEST(DirectorySnapshot, ChangesRightAfterASearchShowInTheNextOne) {
 TEST(DirectorySnapshot, ChangesWithinOneTimestampTickShowInTheNextSearch) {
     constexpr std::int64_t twoSecondsNs = 2'000'000'000;
     const TemporaryDirectory dir;
-    DirectoryLister lister(DirectoryLister::defaultSettledAfterMs, twoSecondsNs);
+    DirectoryLister lister(test::realSystem(), DirectoryLister::defaultSettledAfterMs,
+                           twoSecondsNs);
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
     ASSERT_NO_FATAL_FAILURE(addBitmapsOneByOne(lister, 20));
     ASSERT_TRUE(removeEntry("p119.bmp"));
@@ -157,9 +158,9 @@ TEST(DirectorySnapshot, ALinkIsFollowedAtEverySearch) {
     ASSERT_TRUE(writeFile("other/target", "BM"));
     ASSERT_TRUE(test::createDirectory("here"));
     ASSERT_EQ(::symlink("../other/target", "here/l.bmp"), 0);
-    changeDirectory("here");
+    test::realSystem().changeDirectory("here");
     letDirectorySettle();
-    DirectoryLister lister(shortSettling);
+    DirectoryLister lister(test::realSystem(), shortSettling);
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "l.bmp"}));
     EXPECT_EQ(search(lister, "*.bmp", 39), (std::vector<std::string>{"l.bmp"}));
     // Only the target changes; the listed directory keeps its times.
@@ -178,7 +179,7 @@ TEST(DirectorySnapshot, ReadOnlyIsLookedUpAtEverySearch) {
     ASSERT_TRUE(writeFile("a.bmp", "BM"));
     ASSERT_TRUE(writeFile("b.bmp", "BM"));
     letDirectorySettle();
-    DirectoryLister lister(shortSettling);
+    DirectoryLister lister(test::realSystem(), shortSettling);
     // Mask 0 allows archived files that are not read-only.
     EXPECT_EQ(search(lister, "*.bmp", 0), (std::vector<std::string>{"a.bmp", "b.bmp"}));
     ASSERT_TRUE(test::setReadOnly("a.bmp", true));
@@ -194,14 +195,14 @@ TEST(DirectorySnapshot, AnotherDirectoryIsNeverTakenForTheOneReadBefore) {
     ASSERT_TRUE(writeFile("left/l.bmp", "BM"));
     ASSERT_TRUE(writeFile("right/r.bmp", "BM"));
     letDirectorySettle();
-    DirectoryLister lister(shortSettling);
-    changeDirectory("left");
+    DirectoryLister lister(test::realSystem(), shortSettling);
+    test::realSystem().changeDirectory("left");
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "l.bmp"}));
-    changeDirectory("../right");
+    test::realSystem().changeDirectory("../right");
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "r.bmp"}));
-    changeDirectory(test::rootOf(dir.path()));
+    test::realSystem().changeDirectory(test::rootOf(dir.path()));
     for (const auto& name : search(lister, "*", 16)) EXPECT_TRUE(name != "." && name != "..");
-    changeDirectory(test::joinPath(dir.path(), "left"));
+    test::realSystem().changeDirectory(test::joinPath(dir.path(), "left"));
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "l.bmp"}));
 }
 
@@ -211,9 +212,9 @@ TEST(DirectorySnapshot, ASettledDirectoryThatGoesListsNothing) {
 #else
     const TemporaryDirectory dir;
     ASSERT_TRUE(test::createDirectory("doomed"));
-    changeDirectory("doomed");
+    test::realSystem().changeDirectory("doomed");
     letDirectorySettle();
-    DirectoryLister lister(shortSettling);
+    DirectoryLister lister(test::realSystem(), shortSettling);
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
     ASSERT_EQ(::rmdir((dir.path() + "/doomed").c_str()), 0);
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{}));
@@ -228,9 +229,9 @@ TEST(DirectorySnapshot, ASettledDirectoryMadeUnreadableListsOnlyTheWayOut) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(test::createDirectory("closing"));
     ASSERT_TRUE(writeFile("closing/a.bmp", "BM"));
-    changeDirectory("closing");
+    test::realSystem().changeDirectory("closing");
     letDirectorySettle();
-    DirectoryLister lister(shortSettling);
+    DirectoryLister lister(test::realSystem(), shortSettling);
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "a.bmp"}));
     ASSERT_EQ(::chmod(".", 0300), 0);
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
@@ -246,7 +247,7 @@ TEST(DirectorySnapshot, SearchesOfTheLastReadingShowOneMomentOfTheDirectory) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(test::createDirectory("sub"));
     ASSERT_TRUE(writeFile("a.bmp", "BM"));
-    DirectoryLister lister;
+    DirectoryLister lister(test::realSystem());
     EXPECT_EQ(search(lister, "*", 16), (std::vector<std::string>{".", "..", "sub"}));
     ASSERT_TRUE(writeFile("b.bmp", "BM"));
     ASSERT_TRUE(removeEntry("sub"));
@@ -266,12 +267,12 @@ TEST(DirectorySnapshot, TheLastReadingIsNotTakenForAnotherDirectory) {
     ASSERT_TRUE(test::createDirectory("inner"));
     ASSERT_TRUE(writeFile("inner/i.bmp", "BM"));
     ASSERT_TRUE(writeFile("o.bmp", "BM"));
-    DirectoryLister lister;
+    DirectoryLister lister(test::realSystem());
     EXPECT_EQ(search(lister, "*.bmp", 39), (std::vector<std::string>{"o.bmp"}));
-    changeDirectory("inner");
+    test::realSystem().changeDirectory("inner");
     EXPECT_EQ(lister.firstEntryOfLastReading("*.bmp", 39), "i.bmp");
     EXPECT_EQ(lister.nextEntry(), "");
-    DirectoryLister fresh;
+    DirectoryLister fresh(test::realSystem());
     EXPECT_EQ(fresh.firstEntryOfLastReading("*", 16), ".") << "with no reading yet it reads";
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
@@ -48,7 +49,7 @@ void expectWholeThenEnd(ByteReader& reader, const std::string& bytes) {
 TEST(FileNumbers, ReadsPastTheEndGiveZeroAndKeepThePosition) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("three.bmp", "\x42\x4D\x07"));
-    FileNumbers files;
+    FileNumbers files(test::realSystem());
     EXPECT_EQ(files.freeFileNumber(), 1);
     files.open("three.bmp", 1);
     ASSERT_FALSE(files.isFree(1));
@@ -66,13 +67,13 @@ TEST(FileNumbers, LongFileReadsWholeAcrossBufferRefills) {
     for (int i = 0; i < 20000; ++i) bytes.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
     ASSERT_TRUE(writeFile("long.bmp", bytes));
     ByteReader reader;
-    ASSERT_TRUE(reader.open("long.bmp"));
+    ASSERT_TRUE(reader.open(test::realSystem(), "long.bmp"));
     expectWholeThenEnd(reader, bytes);
 }
 
 TEST(FileNumbers, FailedOpenLeavesTheNumberFreeAndItsReadsChangeNothing) {
     const TemporaryDirectory dir;
-    FileNumbers files;
+    FileNumbers files(test::realSystem());
     files.open("missing.bmp", 1);
     EXPECT_TRUE(files.isFree(1));
     EXPECT_FALSE(test::pathExists("missing.bmp"));
@@ -94,7 +95,7 @@ TEST(FileNumbers, OnlyRegularFilesOpenAndNothingElseBlocks) {
     ASSERT_EQ(::symlink("/dev/zero", "device.bmp"), 0);
     ASSERT_TRUE(writeFile("real.bmp", "BM"));
     ASSERT_EQ(::symlink("real.bmp", "link.bmp"), 0);
-    FileNumbers files;
+    FileNumbers files(test::realSystem());
     for (const char* name : {"pipe.bmp", "folder.bmp", "device.bmp", "", "/dev/null"}) {
         files.open(name, 3);
         EXPECT_TRUE(files.isFree(3)) << name;
@@ -117,7 +118,7 @@ TEST(FileNumbers, UnreadableFileDoesNotOpen) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("secret.bmp", "BM"));
     ASSERT_EQ(::chmod("secret.bmp", 0), 0);
-    FileNumbers files;
+    FileNumbers files(test::realSystem());
     files.open("secret.bmp", 1);
     EXPECT_TRUE(files.isFree(1));
 #endif
@@ -127,7 +128,7 @@ TEST(FileNumbers, OpenOnATakenNumberContinuesTheOldFile) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("first.bmp", "abc"));
     ASSERT_TRUE(writeFile("second.bmp", "xyz"));
-    FileNumbers files;
+    FileNumbers files(test::realSystem());
     files.open("first.bmp", 1);
     EXPECT_EQ(readBytes(files, 1, 1), (std::vector<int>{'a'}));
     files.open("second.bmp", 1);
@@ -140,7 +141,7 @@ TEST(FileNumbers, OpenOnATakenNumberContinuesTheOldFile) {
 TEST(FileNumbers, FreeNumberIsTheLowestAndZeroWhenAllAreTaken) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("a.bmp", "a"));
-    FileNumbers files;
+    FileNumbers files(test::realSystem());
     files.open("a.bmp", 1);
     files.open("a.bmp", 3);
     EXPECT_EQ(files.freeFileNumber(), 2);
@@ -190,7 +191,7 @@ TEST(ByteReaderInMemory, EmptyBytesEndAtOnceAndAnOpenReaderRefusesMore) {
     // Closed, it takes a file again, read through its own buffer.
     const test::TemporaryDirectory dir;
     ASSERT_TRUE(test::writeFile("two.bmp", "BM"));
-    ASSERT_TRUE(reader.open("two.bmp"));
+    ASSERT_TRUE(reader.open(test::realSystem(), "two.bmp"));
     reader.readByte(byte);
     EXPECT_EQ(byte, 'B');
 }

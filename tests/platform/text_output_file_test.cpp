@@ -18,6 +18,7 @@
 #ifndef _WIN32
 #include "platform/posix/signal_cleanup.h"
 #endif
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
@@ -46,7 +47,7 @@ mode_t currentUmask() {
 TEST(TextOutputFile, PrintZonesCountBytesSinceTheLastLineEnd) {
     const TemporaryDirectory dir;
     TextOutputFile out;
-    ASSERT_TRUE(out.create("zones.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "zones.txt"));
     out.padToZone();  // column 0: 14 blanks
     out.newLine();
     out.print("bildname:");
@@ -76,7 +77,7 @@ TEST(TextOutputFile, PrintZonesCountBytesSinceTheLastLineEnd) {
 TEST(TextOutputFile, WritesNumbersModuloTheirWidthAndFieldsWithTheirNuls) {
     const TemporaryDirectory dir;
     TextOutputFile out;
-    ASSERT_TRUE(out.create("numbers.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "numbers.txt"));
     const std::vector<std::pair<std::uint64_t, int>> numbers = {
         {0, 8},      {255, 8},     {300, 8},          {65535, 16},
         {65541, 16}, {63488, 16},  {4294967295u, 32}, {4294967296u + 7, 32},
@@ -107,7 +108,7 @@ TEST(TextOutputFile, ManySmallAndLargeWritesArriveWhole) {
     const TemporaryDirectory dir;
     std::string expected;
     TextOutputFile out;
-    ASSERT_TRUE(out.create("big.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "big.txt"));
     for (int i = 0; i < 20000; ++i) {
         out.writeUnsigned(static_cast<std::uint64_t>(i), 16);
         out.print(", ");
@@ -141,7 +142,7 @@ TEST(TextOutputFile, TheColumnCarriesOverWhenTheBufferIsWrittenOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TextOutputFile out;
-        ASSERT_TRUE(out.create("column.txt"));
+        ASSERT_TRUE(out.create(test::realSystem(), "column.txt"));
         out.print("\r\n");
         out.print(std::string(c.lineBytes, 'q'));
         if (c.last.empty()) {
@@ -161,7 +162,7 @@ TEST(TextOutputFile, ReplacesTheDestinationOnlyAtCloseAndKeepsItsPermissions) {
     ASSERT_EQ(::chmod("logo.bmp_16.txt", 0640), 0);
 #endif
     TextOutputFile out;
-    ASSERT_TRUE(out.create("logo.bmp_16.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "logo.bmp_16.txt"));
     out.print("new table");
     out.newLine();
     EXPECT_EQ(readFile("logo.bmp_16.txt"), "previous table");
@@ -186,7 +187,7 @@ TEST(TextOutputFile, NewFileGetsTheUsualPermissions) {
 #else
     const TemporaryDirectory dir;
     TextOutputFile out;
-    ASSERT_TRUE(out.create("fresh.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "fresh.txt"));
     ASSERT_TRUE(out.close());
     EXPECT_EQ(readFile("fresh.txt"), "");
     EXPECT_EQ(permissionsOf("fresh.txt"), 0666u & ~currentUmask());
@@ -216,7 +217,7 @@ TEST(TextOutputFile, TheTemporaryIsTheOwnersAloneUntilItIsComplete) {
             ASSERT_EQ(::chmod("table.txt", c.older), 0);
         }
         TextOutputFile out;
-        ASSERT_TRUE(out.create("table.txt"));
+        ASSERT_TRUE(out.create(test::realSystem(), "table.txt"));
         out.print(std::string(TextOutputFile::bufferSize + 1, 'x'));  // some of it on the disk
         std::vector<std::string> temporaries = entryNames(".");
         std::erase(temporaries, "table.txt");
@@ -237,7 +238,7 @@ TEST(TextOutputFile, WritesThroughALinkIntoTheFileItNames) {
     ASSERT_TRUE(writeFile("kept/table.txt", "old"));
     ASSERT_EQ(::symlink("kept/table.txt", "table.txt"), 0);
     TextOutputFile out;
-    ASSERT_TRUE(out.create("table.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "table.txt"));
     out.print("new");
     ASSERT_TRUE(out.close());
     EXPECT_EQ(readFile("kept/table.txt"), "new");
@@ -251,9 +252,9 @@ TEST(TextOutputFile, WritesThroughALinkIntoTheFileItNames) {
 TEST(TextOutputFile, SecondCreateOnAnOpenFileChangesNothing) {
     const TemporaryDirectory dir;
     TextOutputFile out;
-    ASSERT_TRUE(out.create("one.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "one.txt"));
     out.print("abc");
-    EXPECT_FALSE(out.create("two.txt"));
+    EXPECT_FALSE(out.create(test::realSystem(), "two.txt"));
     EXPECT_EQ(out.failure(), OutputFailure::none);
     EXPECT_EQ(out.column(), 3u);
     out.print("d");
@@ -267,7 +268,7 @@ TEST(TextOutputFile, FileNeverClosedLeavesTheDestinationAsItWas) {
     ASSERT_TRUE(writeFile("out.txt", "kept"));
     {
         TextOutputFile out;
-        ASSERT_TRUE(out.create("out.txt"));
+        ASSERT_TRUE(out.create(test::realSystem(), "out.txt"));
         out.print(std::string(20000, 'x'));
     }
     EXPECT_EQ(readFile("out.txt"), "kept");
@@ -281,7 +282,7 @@ TEST(TextOutputFile, SignalCleanupFindsTheTemporaryFromAnyDirectory) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("out.txt", "kept"));
     TextOutputFile out;
-    ASSERT_TRUE(out.create("out.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "out.txt"));
     out.print("half a table");
     ASSERT_EQ(::chdir("/"), 0);  // the handler may run anywhere
     removeTemporaryFileNow();
@@ -326,7 +327,7 @@ TEST(TextOutputFile, RefusedDestinationCreatesNothingAndItsWritesDoNothing) {
         c.prepare();
         const auto before = entryNames(".");
         TextOutputFile out;
-        EXPECT_FALSE(out.create("out.txt"));
+        EXPECT_FALSE(out.create(test::realSystem(), "out.txt"));
         EXPECT_EQ(out.failure(), c.failure);
         EXPECT_FALSE(out.isOpen());
         out.print("lost");
@@ -341,7 +342,7 @@ TEST(TextOutputFile, RefusedDestinationCreatesNothingAndItsWritesDoNothing) {
     ASSERT_TRUE(writeFile("out.txt", "kept"));
     ASSERT_TRUE(test::setReadOnly("out.txt", true));
     TextOutputFile out;
-    EXPECT_FALSE(out.create("out.txt"));
+    EXPECT_FALSE(out.create(test::realSystem(), "out.txt"));
     EXPECT_EQ(readFile("out.txt"), "kept");
 }
 
@@ -355,7 +356,7 @@ TEST(TextOutputFile, WriteProtectedDirectoryIsNotCreatedIn) {
     ASSERT_EQ(::mkdir("locked", 0555), 0);
     ASSERT_EQ(::chdir("locked"), 0);
     TextOutputFile out;
-    EXPECT_FALSE(out.create("new.txt"));
+    EXPECT_FALSE(out.create(test::realSystem(), "new.txt"));
     EXPECT_EQ(out.failure(), OutputFailure::directoryProtected);
     EXPECT_FALSE(out.close());
     EXPECT_TRUE(entryNames(".").empty());
@@ -372,7 +373,7 @@ int writePastSizeLimit(const std::string& name, rlim_t limit, std::size_t bytes)
         const rlimit cap{limit, limit};
         if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) ::_exit(100);
         TextOutputFile out;
-        if (!out.create(name)) ::_exit(101);
+        if (!out.create(test::realSystem(), name)) ::_exit(101);
         for (std::size_t i = 0; i < bytes; i += 10) out.print("0123456789");
         const bool complete = out.close();
         ::_exit(complete ? 102 : static_cast<int>(out.failure()));
@@ -432,7 +433,7 @@ TEST(TextOutputFile, ADestinationThatCannotBeMadeSaysWhy) {
             ASSERT_EQ(::rmdir((dir.path() + "/here").c_str()), 0);
         }
         TextOutputFile out;
-        EXPECT_FALSE(out.create(c.name));
+        EXPECT_FALSE(out.create(test::realSystem(), c.name));
         EXPECT_EQ(out.failure(), c.failure);
         EXPECT_EQ(failureText(out.failure()), c.text);
         EXPECT_FALSE(out.destinationExisted());
@@ -450,14 +451,14 @@ TEST(TextOutputFile, TellsWhetherATableStoodThereBefore) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("old.txt", "kept"));
     TextOutputFile out;
-    ASSERT_TRUE(out.create("old.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "old.txt"));
     EXPECT_TRUE(out.destinationExisted());
     EXPECT_TRUE(out.close());
-    ASSERT_TRUE(out.create("new.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "new.txt"));
     EXPECT_FALSE(out.destinationExisted());
     EXPECT_TRUE(out.close());
     ASSERT_EQ(::chmod("old.txt", 0444), 0);
-    EXPECT_FALSE(out.create("old.txt"));
+    EXPECT_FALSE(out.create(test::realSystem(), "old.txt"));
     EXPECT_TRUE(out.destinationExisted());
     EXPECT_EQ(failureText(out.failure()), "the file is write-protected");
 }
@@ -492,7 +493,7 @@ TEST(TextOutputFileInMemory, ASecondCreateWhileOpenChangesNothing) {
     ASSERT_TRUE(out.createInMemory(first));
     out.print("one");
     EXPECT_FALSE(out.createInMemory(second));
-    EXPECT_FALSE(out.create("elsewhere.txt"));
+    EXPECT_FALSE(out.create(test::realSystem(), "elsewhere.txt"));
     out.print(" two");
     EXPECT_TRUE(out.close());
     EXPECT_EQ(first, "one two");

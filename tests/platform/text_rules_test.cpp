@@ -1,5 +1,5 @@
 #include "platform/core/text_rules.h"
-#include "platform/core/backend.h"
+#include "support/real_system.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +185,7 @@ bool sameMoment(const LocalTime& t, const std::tm& parts) {
 TEST(ClockText, ReadsTheLocalTimeOfTheProcessTimeZone) {
     const TimeZoneGuard zone("XYZ-05:30");  // five and a half hours east of UTC
     const std::time_t before = std::time(nullptr);
-    const LocalTime t = readLocalTime();
+    const LocalTime t = test::realSystem().localTime();
     const std::time_t after = std::time(nullptr);
     bool matched = false;
     for (std::time_t s = before; s <= after && !matched; ++s) {

@@ -1,7 +1,7 @@
 // The source file browser on the console model, in real temporary directories.
 
 #include "shell/file_browser.h"
-#include "platform/core/backend.h"
+#include "support/real_system.h"
 
 #include <gtest/gtest.h>
 
@@ -246,21 +246,26 @@ TEST(FileBrowserStatusLine, ShortensNameAndPathAsTheExamplesShow) {
         SCOPED_TRACE(c.directory + " with " + c.name);
         EXPECT_EQ(shortName(c.name), c.name);
         EXPECT_EQ(statusRoom(shortName(c.name)), c.room);
-        EXPECT_EQ(shortPath(c.directory, c.room), c.path);
+        EXPECT_EQ(shortPath(c.directory, c.room, test::separator), c.path);
     }
 }
 
 TEST(FileBrowserStatusLine, PathReachAndNameCutAtTheirLimits) {
     // room + 3 characters stay whole; one more and the tail after a separator is sought.
-    EXPECT_EQ(shortPath(test::native("/abcdefghi"), 7), test::native("/abcdefghi"));
-    EXPECT_EQ(shortPath(test::native("/abcdefghij"), 7), test::native(".../"));
-    EXPECT_EQ(shortPath(test::native("/abc/defghij"), 7), test::native(".../defghij"));
-    EXPECT_EQ(shortPath(test::native("/abcd/efghijk"), 7), test::native(".../efghijk"));
-    EXPECT_EQ(shortPath(test::native("/abcd/efghijkl"), 7), test::native(".../"));
-    EXPECT_EQ(shortPath(test::native("/a/b/c/d/e/f/g/h"), 5), test::native(".../f/g/h"));
+    EXPECT_EQ(shortPath(test::native("/abcdefghi"), 7, test::separator),
+              test::native("/abcdefghi"));
+    EXPECT_EQ(shortPath(test::native("/abcdefghij"), 7, test::separator), test::native(".../"));
+    EXPECT_EQ(shortPath(test::native("/abc/defghij"), 7, test::separator),
+              test::native(".../defghij"));
+    EXPECT_EQ(shortPath(test::native("/abcd/efghijk"), 7, test::separator),
+              test::native(".../efghijk"));
+    EXPECT_EQ(shortPath(test::native("/abcd/efghijkl"), 7, test::separator), test::native(".../"));
+    EXPECT_EQ(shortPath(test::native("/a/b/c/d/e/f/g/h"), 5, test::separator),
+              test::native(".../f/g/h"));
     // Characters, not bytes: each "ä" is one of the seven in reach.
-    EXPECT_EQ(shortPath(test::native("/abcd/\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4xyz"), 7),
-              test::native(".../\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4xyz"));
+    EXPECT_EQ(
+        shortPath(test::native("/abcd/\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4xyz"), 7, test::separator),
+        test::native(".../\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4xyz"));
 
     const std::string name69(69, 'n');
     const std::string name70(70, 'n');
@@ -308,8 +313,8 @@ TEST(FileBrowserStatusLine, ReadsAsTheExamplesOnRow25) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        changeDirectory(c.directory);
-        ASSERT_EQ(currentDirectory(), c.directory);
+        test::realSystem().changeDirectory(c.directory);
+        ASSERT_EQ(test::realSystem().currentDirectory(), c.directory);
         ProgramFixture f;
         drawOnce(f, c.position);
         const ScreenShot s = f.now();
@@ -329,8 +334,8 @@ TEST(FileBrowserStatusLine, ReadsAsTheExamplesOnRow25) {
 TEST(FileBrowserStatusLine, AddsNoSeparatorAtTheRoot) {
     const TemporaryDirectory dir;
     const std::string root = test::rootOf(dir.path());
-    changeDirectory(root);
-    ASSERT_EQ(currentDirectory(), root);
+    test::realSystem().changeDirectory(root);
+    ASSERT_EQ(test::realSystem().currentDirectory(), root);
     ProgramFixture f;
     drawOnce(f, 1);
     ASSERT_FALSE(f.state.selectedName.empty()) << "the root lists no directory";
@@ -385,12 +390,13 @@ TEST(FileBrowserCutting, ShortensFileAndDirectoryNamesAndThePath) {
     for (const auto& [child, expected] :
          {std::pair{path71, "Path: " + test::joinPath(dir.path(), path71)},
           std::pair{path72, "Path: .." + lastChars(test::joinPath(dir.path(), path72), 71)}}) {
-        changeDirectory(test::joinPath(dir.path(), child));
-        ASSERT_EQ(textLength(currentDirectory()), 70 + (child == path72 ? 2u : 1u));
+        test::realSystem().changeDirectory(test::joinPath(dir.path(), child));
+        ASSERT_EQ(textLength(test::realSystem().currentDirectory()),
+                  70 + (child == path72 ? 2u : 1u));
         ProgramFixture g;
         drawOnce(g, 1);
         EXPECT_EQ(g.now().rowText(3), padded(expected));
-        changeDirectory(dir.path());
+        test::realSystem().changeDirectory(dir.path());
     }
 }
 
@@ -473,7 +479,7 @@ TEST(FileBrowserKeys, EnterOnADirectoryChangesIntoIt) {
     EXPECT_EQ(inSub->text(6, 1, 13), "    inner.bmp");
     EXPECT_EQ(highlightedRow(*inSub), 4);
 
-    EXPECT_EQ(currentDirectory(), dir.path());
+    EXPECT_EQ(test::realSystem().currentDirectory(), dir.path());
     EXPECT_EQ(f.state.selectedIndex, 1);
     EXPECT_EQ(f.state.selectedName, ".");
     EXPECT_EQ(highlightedRow(f.now()), 4);

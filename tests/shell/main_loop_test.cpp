@@ -2,7 +2,7 @@
 // bitmap file's opening and closing, and the files a conversion writes.
 
 #include "shell/main_loop.h"
-#include "platform/core/backend.h"
+#include "support/real_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -275,7 +275,7 @@ TEST(MainLoop, RefusalScrollsTheBrowserUp) {
         const TemporaryDirectory dir;
         if (!c.directory.empty()) {
             makeDirectory(c.directory);
-            changeDirectory(dir.path() + "/" + c.directory);
+            test::realSystem().changeDirectory(dir.path() + "/" + c.directory);
         }
         ASSERT_TRUE(writeFile("bad8.bmp", bitmapHeader(100, 100, 8)));
         ProgramFixture f;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/backend.h"
 #include "platform/core/console_codes.h"
 #include "platform/core/directory_lister.h"
 #include "support/program_fixture.h"
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 
 namespace orvantix::test {
@@ -78,7 +78,7 @@ TEST(Samples, AcceptedOnesConvertAndTheOthersAreRefused) {
     // Into more/, down to stripes.bmp, 16-bit words.
     f.type({keys::up, keys::up, keys::up, keys::enter, keys::down, keys::down, keys::enter, '1'});
     EXPECT_EQ(f.runProgram(), 0);
-    EXPECT_EQ(currentDirectory(), joinPath(dir.path(), "more"));
+    EXPECT_EQ(test::realSystem().currentDirectory(), joinPath(dir.path(), "more"));
 
     EXPECT_NE(f.firstFrameWith(24, "8Bit Bitmap - you can only use 24Bit Bitmaps"), nullptr);
     EXPECT_NE(f.firstFrameWith(24, "Wrong Bitmap size - only 1x1 to 176x132 are allowed !!"),

@@ -1,5 +1,7 @@
 #include "support/program_fixture.h"
 
+#include "support/real_system.h"
+
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -124,7 +126,8 @@ std::string ScreenShot::nulRuns(int row) const {
     return runs;
 }
 
-ProgramFixture::ProgramFixture() : screen(observed), state(screen, [] { return fixtureTime(); }) {
+ProgramFixture::ProgramFixture()
+    : screen(observed), state(screen, realSystem(), [] { return fixtureTime(); }) {
     state.bitmapFileNumber = state.files.freeFileNumber();
 }
 

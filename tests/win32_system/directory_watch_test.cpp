@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/backend.h"
 #include "platform/core/directory_lister.h"
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
@@ -125,7 +125,7 @@ TEST(Win32DirectoryWatch, AReadingIsKeptUntilTheDirectoryChanges) {
         ASSERT_TRUE(writeFile("ro.bmp", "BM"));
         ASSERT_TRUE(setAttributes("ro.bmp", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
         ASSERT_TRUE(ageDirectory());
-        DirectoryLister lister;
+        DirectoryLister lister(test::realSystem());
         ASSERT_EQ(browserList(lister),
                   (std::vector<std::string>{".", "..", "sub", "a.bmp", "b.bmp"}));
         const DirectoryLister::Matches before = lister.search("*", directoriesOnly);
@@ -135,7 +135,7 @@ TEST(Win32DirectoryWatch, AReadingIsKeptUntilTheDirectoryChanges) {
         const DirectoryLister::Matches after = lister.search("*", directoriesOnly);
         EXPECT_EQ(sameReading(before, after), !c.readAgain) << "a changed directory is read afresh";
         EXPECT_EQ(browserList(lister), c.expected);
-        DirectoryLister fresh;
+        DirectoryLister fresh(test::realSystem());
         EXPECT_EQ(browserList(fresh), c.expected) << "a lister that never read it agrees";
     }
 }
@@ -145,18 +145,18 @@ TEST(Win32DirectoryWatch, ADirectoryReplacedUnderItsNameIsReadAfresh) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(test::createDirectory("album"));
     ASSERT_TRUE(writeFile("album\\a.bmp", "BM"));
-    changeDirectory("album");
-    DirectoryLister lister;
+    test::realSystem().changeDirectory("album");
+    DirectoryLister lister(test::realSystem());
     ASSERT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "a.bmp"}));
-    changeDirectory("..");
+    test::realSystem().changeDirectory("..");
     std::error_code error;
     std::filesystem::rename(test::pathOf("album"), test::pathOf("old"), error);
     ASSERT_FALSE(error);
     ASSERT_TRUE(test::createDirectory("album"));
     ASSERT_TRUE(writeFile("album\\b.bmp", "BM"));
-    changeDirectory("album");
+    test::realSystem().changeDirectory("album");
     EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "b.bmp"}));
-    changeDirectory(dir.path());
+    test::realSystem().changeDirectory(dir.path());
 }
 
 }  // namespace

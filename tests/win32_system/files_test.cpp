@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/backend.h"
 #include "platform/core/directory_lister.h"
 #include "platform/core/file_numbers.h"
 #include "support/directory_search.h"
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
@@ -27,7 +27,7 @@ using test::writeFile;
 
 std::string readAll(const std::string& name) {
     ByteReader reader;
-    if (!reader.open(name)) return "(not opened)";
+    if (!reader.open(test::realSystem(), name)) return "(not opened)";
     std::string bytes;
     for (;;) {
         std::uint8_t byte = 0;
@@ -56,7 +56,7 @@ TEST(Win32Files, BytesAreReadAsTheyAreWithoutTextTranslation) {
 TEST(Win32Files, TablesAreWrittenAsTheyAreWithoutTextTranslation) {
     const TemporaryDirectory dir;
     TextOutputFile out;
-    ASSERT_TRUE(out.create("table.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "table.txt"));
     out.print(std::string("data 1\r\n\n\x1a\0end", 14));
     out.newLine();
     ASSERT_TRUE(out.close());
@@ -69,7 +69,7 @@ TEST(Win32Files, DevicesAndTheirNamesAreNeverOpened) {
     for (const char* name :
          {"CON", "con.bmp", "NUL", "nul", "AUX", "COM1", "LPT1.bmp", "CONIN$", "\\\\.\\NUL",
           "\\\\.\\pipe\\orvantix", "folder.bmp", "missing.bmp", ""}) {
-        FileNumbers files;
+        FileNumbers files(test::realSystem());
         files.open(name, 1);
         EXPECT_TRUE(files.isFree(1)) << name;
     }
@@ -164,7 +164,7 @@ TEST(Win32Directories, AttributesComeFromTheFileSystem) {
                                      std::toupper(static_cast<unsigned char>(y));
                           });
                   });
-    DirectoryLister lister;
+    DirectoryLister lister(test::realSystem());
     EXPECT_EQ(search(lister, "*", 16), directorySearch);
     EXPECT_EQ(search(lister, "*.bmp", 39), bitmapSearch);
     EXPECT_EQ(search(lister, "*.bmp", 0), archivedOnly);
@@ -179,7 +179,7 @@ TEST(Win32Directories, OnlyNamesEndingInBmpMatch) {
     const TemporaryDirectory dir;
     for (const char* name : {"a.bmp", "x.bmpold", "b.bmp.", "c.bmp ", "d.bmp.txt", "E.BMP"})
         ASSERT_TRUE(writeFile("\\\\?\\" + test::joinPath(dir.path(), name), "BM")) << name;
-    DirectoryLister lister;
+    DirectoryLister lister(test::realSystem());
     EXPECT_EQ(search(lister, "*.bmp", 39), (std::vector<std::string>{"a.bmp", "E.BMP"}));
     // Such names are kept as they are and open as they are.
     EXPECT_EQ(readAll("b.bmp."), "BM");
@@ -191,17 +191,17 @@ TEST(Win32Directories, ADriveRootListsNeitherDotNorDotDot) {
     const TemporaryDirectory dir;
     const std::string root = dir.path().substr(0, 3);
     ASSERT_EQ(root[1], ':');
-    changeDirectory(root);
-    EXPECT_EQ(currentDirectory(), root);
-    DirectoryLister lister;
+    test::realSystem().changeDirectory(root);
+    EXPECT_EQ(test::realSystem().currentDirectory(), root);
+    DirectoryLister lister(test::realSystem());
     const auto names = search(lister, "*", 16);
     EXPECT_FALSE(names.empty());
     for (const auto& name : names) EXPECT_TRUE(name != "." && name != "..") << name;
-    changeDirectory("..");
-    EXPECT_EQ(currentDirectory(), root) << "the parent of a root is the root";
-    changeDirectory(dir.path());
-    EXPECT_EQ(currentDirectory(), dir.path());
-    EXPECT_NE(currentDirectory().back(), '\\');
+    test::realSystem().changeDirectory("..");
+    EXPECT_EQ(test::realSystem().currentDirectory(), root) << "the parent of a root is the root";
+    test::realSystem().changeDirectory(dir.path());
+    EXPECT_EQ(test::realSystem().currentDirectory(), dir.path());
+    EXPECT_NE(test::realSystem().currentDirectory().back(), '\\');
 }
 
 TEST(Win32Directories, NamesThatAreNoValidUtf16ComeBackAndOpen) {
@@ -216,7 +216,7 @@ TEST(Win32Directories, NamesThatAreNoValidUtf16ComeBackAndOpen) {
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(file, "BM", 2, &written, nullptr));
     ::CloseHandle(file);
-    DirectoryLister lister;
+    DirectoryLister lister(test::realSystem());
     const auto names = search(lister, "*.bmp", 39);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], "a\xed\xa0\x80.bmp");
@@ -230,28 +230,28 @@ TEST(Win32Directories, LongPathsAndTheirFilesWork) {
     for (int depth = 0; depth < 4; ++depth) {  // past MAX_PATH
         here = test::joinPath(here, part);
         ASSERT_TRUE(test::createDirectory(here));
-        changeDirectory(part);
+        test::realSystem().changeDirectory(part);
     }
     ASSERT_GT(here.size(), 260u);
-    EXPECT_EQ(currentDirectory(), here);
+    EXPECT_EQ(test::realSystem().currentDirectory(), here);
     ASSERT_TRUE(writeFile("\\\\?\\" + test::joinPath(here, "deep.bmp"), "BM"));
     EXPECT_EQ(readAll("deep.bmp"), "BM");
-    DirectoryLister lister;
+    DirectoryLister lister(test::realSystem());
     EXPECT_EQ(search(lister, "*.bmp", 39), std::vector<std::string>{"deep.bmp"});
     TextOutputFile out;
-    ASSERT_TRUE(out.create("deep.bmp_16.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "deep.bmp_16.txt"));
     out.print("data 1");
     ASSERT_TRUE(out.close());
     EXPECT_EQ(test::readFile("\\\\?\\" + test::joinPath(here, "deep.bmp_16.txt")), "data 1");
-    changeDirectory("..");
-    EXPECT_EQ(currentDirectory(), here.substr(0, here.size() - part.size() - 1));
-    changeDirectory(dir.path());
+    test::realSystem().changeDirectory("..");
+    EXPECT_EQ(test::realSystem().currentDirectory(), here.substr(0, here.size() - part.size() - 1));
+    test::realSystem().changeDirectory(dir.path());
 }
 
 TEST(Win32Clock, LocalTimeIsTheSystemsOwn) {
     SYSTEMTIME before{};
     ::GetLocalTime(&before);
-    const LocalTime t = readLocalTime();
+    const LocalTime t = test::realSystem().localTime();
     SYSTEMTIME after{};
     ::GetLocalTime(&after);
     EXPECT_GE(t.year, before.wYear);

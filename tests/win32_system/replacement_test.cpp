@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/text_output_file.h"
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
@@ -27,7 +28,7 @@ DWORD attributesOf(const std::string& name) {
 
 bool writeTable(const std::string& name, const std::string& text) {
     TextOutputFile out;
-    if (!out.create(name)) return false;
+    if (!out.create(test::realSystem(), name)) return false;
     out.print(text);
     return out.close();
 }
@@ -57,7 +58,7 @@ TEST(Win32Replacement, AReplacedTableKeepsItsOwnHiddenAndSystemMarks) {
 TEST(Win32Replacement, TheTemporaryIsHiddenBesideTheDestinationWhileItIsWritten) {
     const TemporaryDirectory dir;
     TextOutputFile out;
-    ASSERT_TRUE(out.create("table.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "table.txt"));
     out.print(std::string(20000, 'x'));
     const auto during = entryNames(".");
     ASSERT_EQ(during.size(), 1u);
@@ -73,7 +74,7 @@ TEST(Win32Replacement, AnAbandonedTableLeavesTheOldOneAndNoTemporary) {
     ASSERT_TRUE(writeFile("table.txt", "old"));
     {
         TextOutputFile out;
-        ASSERT_TRUE(out.create("table.txt"));
+        ASSERT_TRUE(out.create(test::realSystem(), "table.txt"));
         out.print(std::string(50000, 'y'));
     }
     EXPECT_EQ(readFile("table.txt"), "old");
@@ -85,7 +86,7 @@ TEST(Win32Replacement, AReadOnlyTableIsRefusedBeforeAnythingIsMade) {
     ASSERT_TRUE(writeFile("table.txt", "old"));
     ASSERT_TRUE(test::setReadOnly("table.txt", true));
     TextOutputFile out;
-    EXPECT_FALSE(out.create("table.txt"));
+    EXPECT_FALSE(out.create(test::realSystem(), "table.txt"));
     EXPECT_EQ(out.failure(), OutputFailure::writeProtected);
     EXPECT_TRUE(out.destinationExisted());
     EXPECT_EQ(readFile("table.txt"), "old");
@@ -98,7 +99,7 @@ TEST(Win32Replacement, ATableMadeReadOnlyMeanwhileIsNotReplaced) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("table.txt", "old"));
     TextOutputFile out;
-    ASSERT_TRUE(out.create("table.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "table.txt"));
     out.print("new");
     ASSERT_TRUE(test::setReadOnly("table.txt", true));
     EXPECT_FALSE(out.close());
@@ -114,7 +115,7 @@ TEST(Win32Replacement, ATableAnotherProgramHoldsOpenIsKeptAndTheReasonNamed) {
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     TextOutputFile out;
-    ASSERT_TRUE(out.create("table.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "table.txt"));
     out.print("new");
     EXPECT_FALSE(out.close());
     EXPECT_EQ(out.failure(), OutputFailure::inUse);
@@ -128,7 +129,7 @@ TEST(Win32Replacement, ADirectoryOfTheNameIsNotReplaced) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(test::createDirectory("table.txt"));
     TextOutputFile out;
-    EXPECT_FALSE(out.create("table.txt"));
+    EXPECT_FALSE(out.create(test::realSystem(), "table.txt"));
     EXPECT_EQ(out.failure(), OutputFailure::notReplaced);
     EXPECT_EQ(entryNames("."), std::vector<std::string>{"table.txt"});
 }
@@ -143,7 +144,7 @@ TEST(Win32ReplacementChild, DISABLED_IsEndedWhileWriting) {
     ASSERT_GT(::GetEnvironmentVariableW(childDirectoryVariable, directory, 4096), 0u);
     ASSERT_TRUE(::SetCurrentDirectoryW(directory));
     TextOutputFile out;
-    ASSERT_TRUE(out.create("table.txt"));
+    ASSERT_TRUE(out.create(test::realSystem(), "table.txt"));
     out.print(std::string(100000, 'z'));
     ::TerminateProcess(::GetCurrentProcess(), 7);
 }
@@ -151,7 +152,8 @@ TEST(Win32ReplacementChild, DISABLED_IsEndedWhileWriting) {
 TEST(Win32Replacement, TheSystemRemovesTheTemporaryOfAProgramEndedWhileWriting) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("table.txt", "old"));
-    ASSERT_TRUE(::SetEnvironmentVariableW(childDirectoryVariable, test::pathOf(dir.path()).wstring().c_str()));
+    ASSERT_TRUE(::SetEnvironmentVariableW(childDirectoryVariable,
+                                          test::pathOf(dir.path()).wstring().c_str()));
     wchar_t self[MAX_PATH] = {};
     ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
     std::wstring command = L"\"" + std::wstring(self) +

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 #include "writers/data_file_writer.h"
 
@@ -18,7 +19,7 @@ std::string writeTable(OutputFormat format, int width, int height, PixelWord fir
     const test::TemporaryDirectory dir;
     DataFileWriter writer;
     writer.open(
-        "p.bmp", format,
+        test::realSystem(), "p.bmp", format,
         BitmapInfo{static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 24, 54},
         [] { return LocalTime{2024, 1, 2, 3, 4, 5}; });
     for (int i = 0; i < width * height; ++i) writer.putPixel(static_cast<PixelWord>(first + i / 3));

@@ -14,6 +14,7 @@
 #include "platform/core/file_numbers.h"
 #include "support/bitmap_builder.h"
 #include "support/data_file_decoder.h"
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 
 namespace orvantix {
@@ -37,7 +38,7 @@ Converted convert(const std::string& source, OutputFormat format, int width, int
     const test::TemporaryDirectory dir;
     DataFileWriter writer;
     writer.open(
-        source, format,
+        test::realSystem(), source, format,
         BitmapInfo{static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 24, 54},
         [moment] { return moment; });
     for (const PixelWord word : words) writer.putPixel(word);
@@ -100,13 +101,13 @@ TEST(DataFileWriter, TheTwoPixelLogoInAllThreeFormatsFromItsBitmap) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ByteReader reader;
-        ASSERT_TRUE(reader.open("logo.bmp"));
+        ASSERT_TRUE(reader.open(test::realSystem(), "logo.bmp"));
         const HeaderCheck check = checkHeader(reader);
         ASSERT_TRUE(check.accepted());
         PixelReader pixels;
         pixels.skipToPixels(reader, check.info);
         DataFileWriter writer;
-        writer.open("logo.bmp", c.format, check.info, [] { return aMoment; });
+        writer.open(test::realSystem(), "logo.bmp", c.format, check.info, [] { return aMoment; });
         for (int i = 0; i < 2; ++i) writer.putPixel(pixels.readPixel());
         const DataFileResult result = writer.close();
         EXPECT_EQ(result.bytesWritten, c.count);
@@ -274,7 +275,7 @@ TEST(LabelStamp, OpenTakesDateAndTimeFromOneReadingOfTheClock) {
                                : LocalTime{2025, 1, 1, 0, 0, 0};
     };
     DataFileWriter writer;
-    writer.open("p.bmp", OutputFormat::words, BitmapInfo{1, 1, 24, 54}, clock);
+    writer.open(test::realSystem(), "p.bmp", OutputFormat::words, BitmapInfo{1, 1, 24, 54}, clock);
     EXPECT_EQ(readings, 1);
     EXPECT_EQ(writer.stamp.text(), "12312024235959" + std::string(6, '\0'));
     writer.putPixel(0);
@@ -328,8 +329,8 @@ TEST(Labels, PixelsThatAllDifferTakeTheFirstLabelWithPixel1018) {
     const test::TemporaryDirectory dir;
     {
         DataFileWriter writer;
-        writer.open("d.bmp", OutputFormat::runTriples, BitmapInfo{176, 132, 24, 54},
-                    [] { return aMoment; });
+        writer.open(test::realSystem(), "d.bmp", OutputFormat::runTriples,
+                    BitmapInfo{176, 132, 24, 54}, [] { return aMoment; });
         for (std::size_t i = 0; i < 1017; ++i) writer.putPixel(words[i]);
         EXPECT_EQ(writer.labelCounter, 0);
         writer.putPixel(words[1017]);
@@ -365,8 +366,8 @@ TEST(Labels, EveryFileCountsItsLabelsFromOne) {
     std::string texts[2];
     const LocalTime moments[2] = {aMoment, {2030, 11, 12, 13, 14, 15}};
     for (int i = 0; i < 2; ++i) {
-        writer.open("p.bmp", OutputFormat::runTriples, BitmapInfo{100, 100, 24, 54},
-                    [&] { return moments[i]; });
+        writer.open(test::realSystem(), "p.bmp", OutputFormat::runTriples,
+                    BitmapInfo{100, 100, 24, 54}, [&] { return moments[i]; });
         for (const PixelWord word : words) writer.putPixel(word);
         EXPECT_TRUE(writer.close().complete());
         texts[i] = test::readFile("p.bmp_RLE.txt");

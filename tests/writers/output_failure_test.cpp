@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/real_system.h"
 #include "support/temp_directory.h"
 #include "writers/data_file_writer.h"
 
@@ -26,7 +27,7 @@ const std::string previous = "the table of an earlier conversion\r\n";
 // The largest picture in format 1, some 150 kB of text.
 DataFileResult convertLargest() {
     DataFileWriter writer;
-    writer.open("logo.bmp", OutputFormat::words, BitmapInfo{176, 132, 24, 54},
+    writer.open(test::realSystem(), "logo.bmp", OutputFormat::words, BitmapInfo{176, 132, 24, 54},
                 [] { return LocalTime{2024, 1, 2, 3, 4, 5}; });
     for (int i = 0; i < 176 * 132; ++i) writer.putPixel(static_cast<PixelWord>(i * 7));
     return writer.close();
@@ -92,8 +93,8 @@ TEST(OutputFailure, AConversionAbandonedBeforeCloseLeavesThePreviousFile) {
     ASSERT_TRUE(test::writeFile(destination, previous));
     {
         DataFileWriter writer;
-        writer.open("logo.bmp", OutputFormat::words, BitmapInfo{176, 132, 24, 54},
-                    [] { return LocalTime{}; });
+        writer.open(test::realSystem(), "logo.bmp", OutputFormat::words,
+                    BitmapInfo{176, 132, 24, 54}, [] { return LocalTime{}; });
         for (int i = 0; i < 10000; ++i) writer.putPixel(1);
     }
     EXPECT_EQ(test::readFile(destination), previous);

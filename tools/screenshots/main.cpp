@@ -25,12 +25,12 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/core/backend.h"
 #include "platform/core/clock.h"
 #include "platform/core/console_codes.h"
 #include "platform/core/console_screen.h"
 #include "platform/core/directory_lister.h"
 #include "platform/core/scripted_device.h"
+#include "platform/posix/posix_system.h"
 #include "screenshots/svg_screen.h"
 #include "shell/main_loop.h"
 #include "shell/program_state.h"
@@ -127,10 +127,10 @@ std::string describe(const Step& step) {
 
 // Runs the whole program through the script; empty when the program did not
 // show every step in order or wanted keys the script does not give.
-std::optional<std::vector<Capture>> runScript() {
+std::optional<std::vector<Capture>> runScript(System& system) {
     ScriptedDevice device;
     ConsoleScreen screen(device);
-    ProgramState state(screen, fixedTime);
+    ProgramState state(screen, system, fixedTime);
     const std::vector<Step>& steps = script();
     std::vector<Capture> captures;
     std::size_t next = 0;
@@ -226,17 +226,18 @@ std::optional<std::vector<Capture>> captureScreens(const fs::path& samples) {
     std::error_code ec;
     const fs::path previous = fs::current_path(ec);
     std::string error;
+    PosixSystem system;
     if (ec) {
         report("cannot read the current directory: " + ec.message());
     } else if (!makeWorkspace(samples, error)) {
         report(error);
     } else if (::chdir(std::string(workspacePath).c_str()) != 0) {
         report("cannot enter " + std::string(workspacePath) + ": " + std::strerror(errno));
-    } else if (currentDirectory() != workspacePath) {
-        report("the workspace resolves to " + currentDirectory() + ", not " +
+    } else if (system.currentDirectory() != workspacePath) {
+        report("the workspace resolves to " + system.currentDirectory() + ", not " +
                std::string(workspacePath) + "; the pictures would show that path");
     } else {
-        captures = runScript();
+        captures = runScript(system);
     }
     if (!previous.empty() && ::chdir(previous.c_str()) != 0)
         report("cannot return to " + previous.string() + ": " + std::strerror(errno));
