@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks that every product source includes only headers of its own library
-and of the libraries that library links, and that portable code includes no
-system header.
+and of the libraries that library links, that portable code includes no
+system header, and that no product code outside the backend folders reaches
+files by itself (std::filesystem, iostream file streams, fopen, stat): every
+file goes through the System the backend gives.
 
 The libraries come from <build>/layers.txt, which the configure step writes:
 one line per library with its name, its folder and the libraries it links.
@@ -25,6 +27,14 @@ BACKEND_FOLDERS = ("platform/posix", "platform/win32")
 # one says so in its CMake target.
 PORTABLE_LIBRARY_HEADERS = ("stb_image.h",)
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+# Ways of reaching a file without the backend: the standard library's file
+# system and file streams, and the C and POSIX calls that open or look at one.
+FILE_ACCESS = re.compile(
+    r"#\s*include\s*<(?:filesystem|fstream)>"
+    r"|\bstd::(?:filesystem|[io]?fstream|fopen|freopen)\b"
+    r"|(?<![\w.>])(?:::)?(?:fopen|freopen|stat|lstat|fstat|fstatat|opendir)\s*\("
+    r"|\bstruct\s+stat\b"
+)
 
 
 def read_layers(path):
@@ -65,6 +75,10 @@ def check_file(layers, name, folder, source_dir, path):
     relative = os.path.relpath(path, source_dir)
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
+            code = line.split("//", 1)[0]
+            if not backend and FILE_ACCESS.search(code):
+                problems.append(f"{relative}:{number}: file access outside a backend folder "
+                                f"({FILE_ACCESS.search(code).group(0).strip()}): go through the System")
             match = INCLUDE.match(line)
             if not match:
                 continue
@@ -105,7 +119,7 @@ def main():
                 problems += check_file(layers, name, folder, source_dir, os.path.join(directory, entry))
     for problem in problems:
         print(problem)
-    print(f"{files} product files checked, {len(problems)} wrong includes")
+    print(f"{files} product files checked, {len(problems)} wrong includes or file accesses")
     return 1 if problems else 0
 
 

@@ -21,7 +21,12 @@ GOOD = {
     "platform/core/model.h": "#pragma once\n#include <cstdint>\n",
     "platform/core/model.cpp": '#include "platform/core/model.h"\n#include <vector>\n',
     "platform/vt/grammar.cpp": '#include "platform/core/model.h"\n',
-    "platform/posix/session.cpp": '#include <unistd.h>\n#include "platform/vt/grammar.h"\n',
+    "platform/posix/session.cpp": '#include <unistd.h>\n#include <filesystem>\n'
+                                  '#include "platform/vt/grammar.h"\n'
+                                  'struct stat st {};\nint ok = ::stat("x", &st);\n'
+                                  'FILE* f = std::fopen("x", "rb");\n',
+    "platform/core/status.cpp": "// Never stat() or fopen() here: the backend does.\n"
+                                "int status(int x) { return x.status(1); }\n",
     "bitmap/reader.cpp": '#include "platform/core/model.h"\n',
     "app/factory.h": "#pragma once\n",
     "app/main.cpp": '#include "factory.h"\n#include "platform/posix/session.h"\n'
@@ -35,6 +40,11 @@ BROKEN = [
     ("platform/vt/grammar.cpp", "#include <termios.h>\n", "system header <termios.h>"),
     ("bitmap/reader.cpp", '#include "../platform/vt/grammar.h"\n', "is not a header of any library"),
     ("platform/core/model.cpp", '#include "model.h"\n', "is not a header of any library"),
+    ("app/main.cpp", "#include <filesystem>\n", "file access outside a backend folder"),
+    ("bitmap/reader.cpp", "std::ifstream in(name, std::ios::binary);\n", "file access outside"),
+    ("platform/core/model.cpp", "const auto s = std::filesystem::status(n, e);\n", "file access"),
+    ("platform/vt/grammar.cpp", "if (::stat(name.c_str(), &st) != 0) return;\n", "file access"),
+    ("bitmap/reader.cpp", "std::FILE* f = fopen(name, \"rb\");\n", "file access outside"),
 ]
 
 
