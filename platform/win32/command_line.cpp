@@ -1,7 +1,8 @@
 #include "platform/win32/command_line.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the types windows.h declares.
+#include <shellapi.h>
 
 #include "platform/win32/rules/wide_text.h"
 #include "platform/win32/system_paths.h"

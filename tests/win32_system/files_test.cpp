@@ -14,6 +14,7 @@
 
 #include "platform/core/directory_lister.h"
 #include "platform/core/file_numbers.h"
+#include "platform/core/text_output_file.h"
 #include "support/directory_search.h"
 #include "support/real_system.h"
 #include "support/temp_directory.h"
@@ -97,7 +98,9 @@ TEST(Win32Files, APipeIsRefused) {
     const HANDLE pipe = ::CreateNamedPipeW(L"\\\\.\\pipe\\orvantix-test-pipe", PIPE_ACCESS_DUPLEX,
                                            PIPE_TYPE_BYTE, 1, 64, 64, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(openRegularFile("\\\\.\\pipe\\orvantix-test-pipe"), noHandle);
+    const OpenedFile opened = test::realSystem().openForReading("\\\\.\\pipe\\orvantix-test-pipe");
+    EXPECT_EQ(opened.handle, noHandle);
+    EXPECT_FALSE(opened.facts);
     ::CloseHandle(pipe);
 }
 
