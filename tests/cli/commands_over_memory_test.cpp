@@ -1,0 +1,104 @@
+// The commands reach every file through the system they are handed: run over
+// a system held in memory, they read its files, refuse what is no file with
+// the texts they print, and write their tables and pictures into it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "conversion/picture_conversion.h"
+#include "support/memory_system.h"
+#include "support/program_fixture.h"
+#include "tables/table_reader.h"
+
+namespace orvantix {
+namespace {
+
+using test::MemorySystem;
+
+const LocalTime aMoment{2024, 3, 7, 9, 5, 2};
+
+// A stream that keeps what is written to it, read back as text.
+class CapturedStream {
+public:
+    CapturedStream() : file_(std::tmpfile()) {}
+    ~CapturedStream() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    CapturedStream(const CapturedStream&) = delete;
+    CapturedStream& operator=(const CapturedStream&) = delete;
+    std::FILE* stream() { return file_; }
+    std::string text() {
+        std::fflush(file_);
+        std::rewind(file_);
+        std::string text;
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_))
+            text.push_back(static_cast<char>(c));
+        return text;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+std::string logoTable() {
+    return convertPicture(test::logoBitmap(), OutputFormat::words, "logo.bmp", aMoment, false).text;
+}
+
+// Everything but a regular file of reasonable size is refused with its own text.
+MemorySystem systemOfHardCases() {
+    MemorySystem system;
+    system.addFile("good.txt", logoTable());
+    system.addDirectory("folder.txt");
+    system.addFifo("pipe.txt");
+    system.addFile("secret.txt", logoTable());
+    system.entry("secret.txt")->unreadable = true;
+    system.addFile("huge.txt", std::string(largestTableText + 1, 'x'));
+    return system;
+}
+
+TEST(CommandsOverMemory, CheckReadsThroughTheSystemAndSaysWhyAFileIsNoTable) {
+    MemorySystem system = systemOfHardCases();
+    const Command command = parseCommandLine(
+        {"check", "good.txt", "missing.txt", "folder.txt", "pipe.txt", "secret.txt", "huge.txt"},
+        nullptr);
+    ASSERT_EQ(command.usageError, "");
+    CapturedStream out;
+    CapturedStream err;
+    EXPECT_EQ(runCheck(command, system, out.stream(), err.stream()), 1);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(err.text(),
+              "orvantix: missing.txt: no such file\n"
+              "orvantix: folder.txt: is a directory\n"
+              "orvantix: pipe.txt: not a regular file\n"
+              "orvantix: secret.txt: cannot be read\n"
+              "orvantix: huge.txt: larger than any table (1048577 bytes)\n");
+    EXPECT_EQ(system.openFiles(), 0u) << "every file read was given back";
+}
+
+TEST(CommandsOverMemory, DecodeAndConvertWriteIntoTheSystem) {
+    MemorySystem system;
+    system.addFile("logo.bmp", test::logoBitmap());
+    system.addFile("logo.bmp_16.txt", logoTable());
+    CapturedStream out;
+    CapturedStream err;
+    const Command decode = parseCommandLine({"decode", "logo.bmp_16.txt"}, nullptr);
+    EXPECT_EQ(runDecode(decode, system, out.stream(), err.stream()), 0);
+    ASSERT_TRUE(system.fileContent("logo.bmp_16.bmp"));
+    EXPECT_EQ(system.fileContent("logo.bmp_16.bmp")->substr(0, 2), "BM");
+
+    system.remove("logo.bmp_16.txt");
+    const Command convert = parseCommandLine({"convert", "logo.bmp"}, nullptr);
+    const LocalTimeSource clock = [] { return aMoment; };
+    EXPECT_EQ(runConvert(convert, system, clock, out.stream(), err.stream()), 0);
+    EXPECT_EQ(system.fileContent("logo.bmp_16.txt"), logoTable());
+    EXPECT_EQ(err.text(), "");
+    EXPECT_TRUE(system.temporaries().empty());
+}
+
+}  // namespace
+}  // namespace orvantix
