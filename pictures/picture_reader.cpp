@@ -4,7 +4,9 @@
 
 #include "bitmap/bitmap_info.h"
 #include "bitmap/pixel_reader.h"
+#include "pictures/declared_size.h"
 #if ORVANTIX_PICTURE_DECODER
+#include "pictures/decoder_memory.h"
 #include "pictures/stb_image_unit.h"
 #endif
 
@@ -19,6 +21,27 @@ constexpr int channels = 4;  // red, green, blue, alpha
 std::uint8_t overBlack(unsigned channel, unsigned alpha) {
     return static_cast<std::uint8_t>((channel * alpha + 127) / 255);
 }
+
+// Bitmap compressions 1 and 2: runs of 8-bit and of 4-bit indices.
+bool runLengthCoded(const DeclaredPicture& declared) {
+    return declared.kind == PictureKind::bitmap &&
+           ((declared.compression == 1 && declared.bitCount == 8) ||
+            (declared.compression == 2 && declared.bitCount == 4));
+}
+
+// The decoder's pixels, laid over black, into picture.
+void takeColours(const unsigned char* pixels, int width, int height, ColourPicture& picture) {
+    picture.width = static_cast<std::uint32_t>(width);
+    picture.height = static_cast<std::uint32_t>(height);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    picture.pixels.resize(count);
+    const unsigned char* p = pixels;
+    for (Colour& colour : picture.pixels) {
+        const unsigned alpha = p[3];
+        colour = Colour{overBlack(p[0], alpha), overBlack(p[1], alpha), overBlack(p[2], alpha)};
+        p += channels;
+    }
+}
 #endif
 
 void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
@@ -27,8 +50,15 @@ void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
 
 }  // namespace
 
-PictureDecoding decodePicture(std::string_view bytes) {
-    PictureDecoding decoding;
+std::size_t decoderBudget(std::int64_t width, std::int64_t height, std::size_t length) {
+    constexpr std::size_t tables = std::size_t{1} << 20;
+    constexpr std::size_t bytesPerPixel = 24;
+    const std::int64_t pixels = width > 0 && height > 0 ? width * height : 0;
+    return tables + bytesPerPixel * static_cast<std::size_t>(pixels) + 2 * length;
+}
+
+ColourDecoding decodeColours(std::string_view bytes, const PictureLimits& limits) {
+    ColourDecoding decoding;
     const auto refuse = [&](Refusal refusal, std::string detail) {
         decoding.refusal = refusal;
         decoding.detail = std::move(detail);
@@ -38,44 +68,70 @@ PictureDecoding decodePicture(std::string_view bytes) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         return refuse(Refusal::format, "the file is too large");
 #if !ORVANTIX_PICTURE_DECODER
+    (void)limits;
     // A program built without libstb-dev: the bitmap check is all it has.
     return refuse(Refusal::format,
                   "this build reads no other picture formats: it was made without the Debian "
                   "package libstb-dev");
 #else
+    const std::optional<DeclaredPicture> declared = declaredPicture(bytes);
+    if (!declared) return refuse(Refusal::format, "not a PNG, JPEG, GIF or BMP picture");
+    if (!withinLimits(limits, declared->width, declared->height))
+        return refuse(Refusal::size, "");
+    if (runLengthCoded(*declared)) {
+        decoding.bitCount = static_cast<std::uint8_t>(declared->bitCount);
+        return refuse(Refusal::bitCount, "its pixels are run-length coded, which is not read");
+    }
+    if (declared->kind == PictureKind::jpeg && jpegScanCount(bytes) > mostJpegScans)
+        return refuse(Refusal::format, "more than " + std::to_string(mostJpegScans) +
+                                           " scans, more than any picture needs");
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0;
     int height = 0;
     int stored = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &stored))
-        return refuse(Refusal::format, stbi_failure_reason());
-    // A bitmap stored top row first gives its height as a negative number here.
-    if (height < 0 && height > -tallestPicture - 1) height = -height;
-    if (!pictureSizeAllowed(width, height)) return refuse(Refusal::size, "");
+    const DecoderMemoryScope memory(decoderBudget(declared->width, declared->height, bytes.size()));
     unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &stored, channels);
-    if (pixels == nullptr) return refuse(Refusal::format, stbi_failure_reason());
+    decoding.decoderPeakBytes = memory.peak();
+    if (pixels == nullptr)
+        return refuse(Refusal::format, memory.refusedAny()
+                                           ? "its data unpacks to more than its size can hold"
+                                           : stbi_failure_reason());
     // The header and the picture may disagree (a GIF frame, a broken file):
     // the picture decoded is the one that counts.
-    if (!pictureSizeAllowed(width, height)) {
+    if (!withinLimits(limits, width, height)) {
         stbi_image_free(pixels);
         return refuse(Refusal::size, "");
     }
-    DecodedPicture& picture = decoding.picture;
-    picture.width = static_cast<std::uint16_t>(width);
-    picture.height = static_cast<std::uint16_t>(height);
-    picture.words.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int row = height - 1; row >= 0; --row) {
-        const unsigned char* p = pixels + static_cast<std::size_t>(row) * width * channels;
-        for (int column = 0; column < width; ++column, p += channels) {
-            const unsigned alpha = p[3];
-            picture.words.push_back(reduceToRgb565(overBlack(p[2], alpha), overBlack(p[1], alpha),
-                                                   overBlack(p[0], alpha)));
-        }
-    }
+    takeColours(pixels, width, height, decoding.picture);
     stbi_image_free(pixels);
     return decoding;
 #endif
+}
+
+std::vector<PixelWord> plainWords(const ColourPicture& picture) {
+    std::vector<PixelWord> words;
+    words.reserve(picture.pixels.size());
+    for (std::uint32_t row = picture.height; row-- > 0;) {
+        const Colour* colour = picture.pixels.data() + std::size_t{row} * picture.width;
+        for (std::uint32_t column = 0; column < picture.width; ++column, ++colour)
+            words.push_back(reduceToRgb565(colour->blue, colour->green, colour->red));
+    }
+    return words;
+}
+
+PictureDecoding decodePicture(std::string_view bytes) {
+    ColourDecoding colours = decodeColours(bytes, displayLimits);
+    PictureDecoding decoding;
+    decoding.refusal = colours.refusal;
+    decoding.bitCount = colours.bitCount;
+    decoding.detail = std::move(colours.detail);
+    decoding.decoderPeakBytes = colours.decoderPeakBytes;
+    if (!colours.decoded()) return decoding;
+    decoding.picture.width = static_cast<std::uint16_t>(colours.picture.width);
+    decoding.picture.height = static_cast<std::uint16_t>(colours.picture.height);
+    decoding.picture.words = plainWords(colours.picture);
+    return decoding;
 }
 
 // Rows of 3 bytes a pixel, each filled up to a multiple of 4 bytes with zeros.

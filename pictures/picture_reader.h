@@ -3,6 +3,7 @@
 // every header version and depth) decoded from memory into the RGB565 words a
 // table holds, with the size limits and refusals of the bitmap check.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,72 @@
 
 namespace orvantix {
 
+// The largest picture the decoder reads: the display's for a picture converted
+// as it is, a larger one for a picture to be fitted to the display. Beyond its
+// limits a picture gets the size refusal before any pixel is decoded.
+struct PictureLimits {
+    std::int64_t widest = 0;
+    std::int64_t tallest = 0;
+    std::int64_t mostPixels = 0;
+};
+constexpr PictureLimits displayLimits{widestPicture, tallestPicture,
+                                      std::int64_t{widestPicture} * tallestPicture};
+// Up to two megapixels (1920 x 1080, 1600 x 1200), so that the decoder and the
+// scaling of the largest stay within 64 MiB however the picture is stored.
+constexpr PictureLimits fittingLimits{16384, 16384, std::int64_t{1} << 21};
+
+constexpr bool withinLimits(const PictureLimits& limits, std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= limits.widest && height <= limits.tallest &&
+           width * height <= limits.mostPixels;
+}
+
+// More scans than any encoder writes (a progressive JPEG has about ten): each
+// scan costs a pass over the picture, so a JPEG of more is refused unread.
+constexpr std::size_t mostJpegScans = 100;
+
+// The decoder's budget for a picture of width x height in a file of length
+// bytes: its pixels in every form the decoder holds them at once (a 16-bit
+// PNG's rows, a JPEG's coefficients and planes), the file's compressed data
+// copied once more, and a megabyte for the decoder's tables.
+std::size_t decoderBudget(std::int64_t width, std::int64_t height, std::size_t length);
+
+// A colour with 8 bits to each channel.
+struct Colour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    bool operator==(const Colour&) const = default;
+};
+
+// A decoded picture's colours, top row first, each row left to right.
+struct ColourPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<Colour> pixels;
+};
+
+struct ColourDecoding {
+    // size for a picture outside limits, bitCount for a run-length coded
+    // bitmap of 4 or 8 bits, format for one the decoder cannot read; none when
+    // decoded.
+    std::optional<Refusal> refusal;
+    std::uint8_t bitCount = 0;  // the bit-count refusal's number
+    std::string detail;         // the decoder's reason for a format refusal
+    ColourPicture picture;
+    // The most memory the decoder held at once; 0 when it never ran.
+    std::size_t decoderPeakBytes = 0;
+    bool decoded() const { return !refusal.has_value(); }
+};
+
+// Reads the declared size first and decodes only a picture within limits,
+// under the decoder's budget for that size. Transparent pixels are laid over
+// black (a display shows no transparency); an animation gives its first frame.
+ColourDecoding decodeColours(std::string_view bytes, const PictureLimits& limits);
+
+// The words of a picture's colours in storage order (bottom row first), each
+// channel reduced as in a bitmap, by dropping its low bits.
+std::vector<PixelWord> plainWords(const ColourPicture& picture);
+
 struct DecodedPicture {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
@@ -23,18 +90,18 @@ struct DecodedPicture {
 };
 
 struct PictureDecoding {
-    // size for a picture outside 1 x 1 to 176 x 132, format for one the
-    // decoder cannot read; none when decoded.
+    // size for a picture outside 1 x 1 to 176 x 132, bitCount for a run-length
+    // coded bitmap of 4 or 8 bits, format for one the decoder cannot read;
+    // none when decoded.
     std::optional<Refusal> refusal;
-    std::string detail;  // the decoder's reason for a format refusal
+    std::uint8_t bitCount = 0;  // the bit-count refusal's number
+    std::string detail;         // the decoder's reason for a format refusal
     DecodedPicture picture;
+    std::size_t decoderPeakBytes = 0;  // as in ColourDecoding
     bool decoded() const { return !refusal.has_value(); }
 };
 
-// Reads the size first and decodes only a picture within the limits, so a
-// huge picture costs no memory. Transparent pixels are laid over black (a
-// display shows no transparency); channels are reduced as in a bitmap, by
-// dropping their low bits; an animation gives its first frame.
+// decodeColours within the display's limits, and the colours' plain words.
 PictureDecoding decodePicture(std::string_view bytes);
 
 // The colour a display shows for a word: each channel widened to 8 bits by

@@ -273,10 +273,11 @@ TEST(DecodePicture, ReadsTheCorpusBitmapsOfOtherDepthsAndHeadersToTheSameWords) 
         SCOPED_TRACE(name);
         EXPECT_EQ(decodePicture(corpusFile(name)).refusal, Refusal::size);
     }
-    for (const char* name : {"bmpsuite/b/badrle.bmp", "bmpsuite/b/badbitcount.bmp"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(decodePicture(corpusFile(name)).refusal, Refusal::format);
-    }
+    EXPECT_EQ(decodePicture(corpusFile("bmpsuite/b/badbitcount.bmp")).refusal, Refusal::format);
+    // Run-length coded, so refused for what it is: a bitmap of 8 bits.
+    const PictureDecoding badRle = decodePicture(corpusFile("bmpsuite/b/badrle.bmp"));
+    EXPECT_EQ(badRle.refusal, Refusal::bitCount);
+    EXPECT_EQ(badRle.bitCount, 8);
 }
 
 }  // namespace
