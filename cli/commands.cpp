@@ -21,9 +21,11 @@ namespace orvantix {
 namespace {
 
 constexpr std::string_view standardStream = "-";
-// Far above any picture of 176 x 132 in any format; a larger file is refused
-// before it is read into memory.
-constexpr std::uint64_t largestPictureFile = std::uint64_t{64} << 20;
+// Above any picture the decoder takes (two megapixels to be fitted) in any
+// sensible encoding, and small enough that the file and the decoder's budget
+// for the largest picture stay within 64 MiB; a larger file is refused before
+// it is read into memory.
+constexpr std::uint64_t largestPictureFile = std::uint64_t{12} << 20;
 
 void message(std::FILE* err, const std::string& name, const std::string& what) {
     std::fprintf(err, "orvantix: %s: %s\n", printableText(name).c_str(), what.c_str());

@@ -27,8 +27,10 @@ PictureVerdict checkBitmap(ByteReader& reader) {
 }
 
 // A picture the check refuses goes to the decoder; should that not read it
-// either, the check's refusal stands, except that the decoder's size refusal
-// wins (a bitmap stored top row first has a height the check cannot take).
+// either, the check's refusal stands, except that the decoder's size and bit
+// count refusals win (a bitmap stored top row first has a height the check
+// cannot take, and one run-length coded is refused for its bits whatever its
+// row order).
 PictureVerdict checkAnyPicture(ByteReader& reader, std::string_view bytes) {
     PictureVerdict verdict = checkBitmap(reader);
     if (verdict.accepted()) return verdict;
@@ -37,9 +39,13 @@ PictureVerdict checkAnyPicture(ByteReader& reader, std::string_view bytes) {
         if (decoding.refusal == Refusal::size) {
             verdict.refusal = Refusal::size;
             verdict.detail.clear();
-        } else {
-            verdict.detail = decoding.detail;
+            return verdict;
         }
+        if (decoding.refusal == Refusal::bitCount) {
+            verdict.refusal = Refusal::bitCount;
+            verdict.bitCount = decoding.bitCount;
+        }
+        verdict.detail = decoding.detail;
         return verdict;
     }
     PictureVerdict decoded;

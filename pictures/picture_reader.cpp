@@ -4,7 +4,6 @@
 
 #include "bitmap/bitmap_info.h"
 #include "bitmap/pixel_reader.h"
-#include "pictures/declared_size.h"
 #if ORVANTIX_PICTURE_DECODER
 #include "pictures/decoder_memory.h"
 #include "pictures/stb_image_unit.h"
@@ -50,11 +49,13 @@ void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
 
 }  // namespace
 
-std::size_t decoderBudget(std::int64_t width, std::int64_t height, std::size_t length) {
+std::size_t decoderBudget(const DeclaredPicture& declared, std::size_t length) {
     constexpr std::size_t tables = std::size_t{1} << 20;
-    constexpr std::size_t bytesPerPixel = 24;
-    const std::int64_t pixels = width > 0 && height > 0 ? width * height : 0;
-    return tables + bytesPerPixel * static_cast<std::size_t>(pixels) + 2 * length;
+    constexpr std::size_t bytesPerPixel = 16;
+    const std::int64_t pixels =
+        declared.width > 0 && declared.height > 0 ? declared.width * declared.height : 0;
+    return tables + bytesPerPixel * static_cast<std::size_t>(pixels) +
+           (declared.kind == PictureKind::png ? length : 0);
 }
 
 ColourDecoding decodeColours(std::string_view bytes, const PictureLimits& limits) {
@@ -90,7 +91,7 @@ ColourDecoding decodeColours(std::string_view bytes, const PictureLimits& limits
     int width = 0;
     int height = 0;
     int stored = 0;
-    const DecoderMemoryScope memory(decoderBudget(declared->width, declared->height, bytes.size()));
+    const DecoderMemoryScope memory(decoderBudget(*declared, bytes.size()));
     unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &stored, channels);
     decoding.decoderPeakBytes = memory.peak();
     if (pixels == nullptr)

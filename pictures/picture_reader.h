@@ -12,6 +12,7 @@
 
 #include "bitmap/bitmap_info.h"
 #include "bitmap/header_reader.h"
+#include "pictures/declared_size.h"
 
 namespace orvantix {
 
@@ -38,11 +39,11 @@ constexpr bool withinLimits(const PictureLimits& limits, std::int64_t width, std
 // scan costs a pass over the picture, so a JPEG of more is refused unread.
 constexpr std::size_t mostJpegScans = 100;
 
-// The decoder's budget for a picture of width x height in a file of length
-// bytes: its pixels in every form the decoder holds them at once (a 16-bit
-// PNG's rows, a JPEG's coefficients and planes), the file's compressed data
-// copied once more, and a megabyte for the decoder's tables.
-std::size_t decoderBudget(std::int64_t width, std::int64_t height, std::size_t length);
+// The decoder's budget for the picture declared, in a file of length bytes:
+// its pixels in every form the decoder holds at once (a 16-bit PNG's rows both
+// filtered and unfiltered, a JPEG's coefficients, planes and result), for a
+// PNG its compressed data copied once more, and a megabyte for the tables.
+std::size_t decoderBudget(const DeclaredPicture& declared, std::size_t length);
 
 // A colour with 8 bits to each channel.
 struct Colour {

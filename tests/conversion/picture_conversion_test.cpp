@@ -75,6 +75,8 @@ TEST(PictureConversion, RefusesWithTheInteractiveTextsAndReadsOtherFormatsOnlyWh
     eightBit.bitCount = 8;
     test::BitmapLayout rle = eightBit;
     rle.compression = 1;
+    test::BitmapLayout rleTopDown = rle;
+    rleTopDown.height = -2;
     const std::string png = test::pngOf(3, 2, 3, std::vector<std::uint8_t>(18, 200));
     const std::string widePng = test::pngOf(177, 1, 3, std::vector<std::uint8_t>(177 * 3, 9));
     const std::string eightBitFile = [] {
@@ -116,6 +118,21 @@ TEST(PictureConversion, RefusesWithTheInteractiveTextsAndReadsOtherFormatsOnlyWh
          test::buildBitmap(rle),
          true,
          "8Bit Bitmap - you can only use 24Bit Bitmaps",
+         {}},
+        {"compressed 8 bits top row first, any picture",
+         test::buildBitmap(rleTopDown),
+         true,
+         "8Bit Bitmap - you can only use 24Bit Bitmaps",
+         {}},
+        {"a PNG 16385 x 1, any picture",
+         test::pngHeaderOnly(16385, 1),
+         true,
+         "Wrong Bitmap size - only 1x1 to 176x132 are allowed !!",
+         {}},
+        {"a JPEG 60000 x 60000, any picture",
+         test::jpegDeclaring(60000, 60000),
+         true,
+         "Wrong Bitmap size - only 1x1 to 176x132 are allowed !!",
          {}},
         {"a PNG too wide, any picture",
          widePng,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -78,6 +80,25 @@ TEST(EncodeBitmap, WritesABitmapTheConverterAcceptsWithTheSameWordsAtEveryRowFil
         const PictureDecoding decoded = decodePicture(bytes);
         ASSERT_TRUE(decoded.decoded()) << decoded.detail;
         EXPECT_EQ(decoded.picture.words, words);
+    }
+}
+
+TEST(EncodeBitmap, StatesItsOwnFileSizeAndPixelBytesInItsHeader) {
+    const auto field = [](const std::string& bytes, std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return value;
+    };
+    for (const auto& [width, height] :
+         std::vector<std::pair<int, int>>{{1, 1}, {3, 2}, {4, 5}, {175, 1}, {176, 132}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const std::string bytes =
+            encodeBitmap(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                         std::vector<PixelWord>(static_cast<std::size_t>(width) * height, 0));
+        EXPECT_EQ(field(bytes, 2), bytes.size());
+        EXPECT_EQ(field(bytes, 10), 54u);
+        EXPECT_EQ(field(bytes, 34), bytes.size() - 54);
     }
 }
 
@@ -163,6 +184,139 @@ TEST(DecodePicture, RefusesSizesOutsideTheLimitsBeforeDecoding) {
             EXPECT_TRUE(decoded.decoded()) << decoded.detail;
         } else {
             EXPECT_EQ(decoded.refusal, Refusal::size);
+        }
+    }
+}
+
+// What a decoder that tried any of these would find: no pixels, or a frame
+// that is no picture. The size refusal, and no decoder memory ever taken, show
+// that each is refused on its declared size alone.
+TEST(DecodePicture, RefusesEveryPictureBeyondTheLimitsOnItsDeclaredSizeBeforeDecoding) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool beyondFitting;  // beyond the limits of a picture to be fitted, too
+    } cases[] = {
+        {"PNG 177 x 1", test::pngHeaderOnly(177, 1), false},
+        {"PNG 16384 x 1", test::pngHeaderOnly(16384, 1), false},
+        {"PNG 16385 x 1", test::pngHeaderOnly(16385, 1), true},
+        {"PNG 1 x 100000", test::pngHeaderOnly(1, 100000), true},
+        {"PNG 4000000000 x 1", test::pngHeaderOnly(4000000000u, 1), true},
+        {"PNG 0 x 5", test::pngHeaderOnly(0, 5), true},
+        {"PNG 1449 x 1449", test::pngHeaderOnly(1449, 1449), true},
+        {"JPEG 60000 x 60000", test::jpegDeclaring(60000, 60000), true},
+        {"JPEG 177 x 8", test::jpegDeclaring(177, 8), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureDecoding decoded = decodePicture(c.bytes);
+        EXPECT_EQ(decoded.refusal, Refusal::size);
+        EXPECT_EQ(decoded.decoderPeakBytes, 0u);
+        if (!c.beyondFitting) continue;
+        const ColourDecoding fitted = decodeColours(c.bytes, fittingLimits);
+        EXPECT_EQ(fitted.refusal, Refusal::size);
+        EXPECT_EQ(fitted.decoderPeakBytes, 0u);
+    }
+    // Within the limits the decoder runs, within its budget.
+    const std::string png = test::pngOf(176, 132, 3, std::vector<std::uint8_t>(176 * 132 * 3, 7));
+    const PictureDecoding decoded = decodePicture(png);
+    ASSERT_TRUE(decoded.decoded()) << decoded.detail;
+    EXPECT_GT(decoded.decoderPeakBytes, 176u * 132 * 4);
+    EXPECT_LE(decoded.decoderPeakBytes,
+              decoderBudget(DeclaredPicture{PictureKind::png, 176, 132}, png.size()));
+}
+
+TEST(DecodePicture, RefusesAPngWhoseDataInflatesBeyondItsSizeWithinItsBudget) {
+    const std::string bomb = test::pngBomb(100, 100, 1 << 20);
+    ASSERT_GT(bomb.size(), 1000000u);
+    const PictureDecoding decoded = decodePicture(bomb);
+    EXPECT_EQ(decoded.refusal, Refusal::format);
+    EXPECT_NE(decoded.detail.find("unpacks to more than"), std::string::npos) << decoded.detail;
+    EXPECT_GT(decoded.decoderPeakBytes, 0u);
+    const std::size_t budget = decoderBudget(DeclaredPicture{PictureKind::png, 100, 100}, bomb.size());
+    EXPECT_LE(decoded.decoderPeakBytes, budget);
+    EXPECT_LE(budget, std::size_t{3} << 20);
+    // The same stream cut to a size that holds 100 x 100 pixels is a picture.
+    const PictureDecoding small = decodePicture(test::pngBomb(100, 100, 200));
+    ASSERT_TRUE(small.decoded()) << small.detail;
+    EXPECT_EQ(small.picture.words, std::vector<PixelWord>(100 * 100, 0));
+}
+
+TEST(DecodePicture, RefusesAJpegOfMoreScansThanAnyPictureNeedsWithoutDecodingIt) {
+    const PictureDecoding few = decodePicture(test::progressiveJpegOfScans(mostJpegScans));
+    ASSERT_TRUE(few.decoded()) << few.detail;
+    EXPECT_EQ(few.picture.words, std::vector<PixelWord>(64, reduceToRgb565(128, 128, 128)));
+    for (const std::size_t scans : {mostJpegScans + 1, std::size_t{100000}}) {
+        SCOPED_TRACE(scans);
+        const PictureDecoding many = decodePicture(test::progressiveJpegOfScans(scans));
+        EXPECT_EQ(many.refusal, Refusal::format);
+        EXPECT_NE(many.detail.find("scans"), std::string::npos) << many.detail;
+        EXPECT_EQ(many.decoderPeakBytes, 0u);
+    }
+}
+
+// Both values lie just beside a multiple of 8 once laid over black: 239 at
+// alpha 8 is 7.498 (7, below it), 200 at alpha 10 is 7.84 (8, on it), so
+// rounding otherwise moves each to the other side of a reduction step.
+TEST(DecodePicture, LaysTransparentPixelsOverBlackRoundedToTheNearestValue) {
+    const std::vector<std::uint8_t> rgba = {239, 239, 239, 8, 200, 200, 200, 10, 255, 0, 130, 254};
+    const PictureDecoding decoded = decodePicture(test::pngOf(3, 1, 4, rgba));
+    ASSERT_TRUE(decoded.decoded()) << decoded.detail;
+    EXPECT_EQ(decoded.picture.words,
+              (std::vector<PixelWord>{reduceToRgb565(7, 7, 7), reduceToRgb565(8, 8, 8),
+                                      reduceToRgb565(129, 0, 254)}));
+    EXPECT_EQ(reduceToRgb565(7, 7, 7), 32);
+    EXPECT_EQ(reduceToRgb565(8, 8, 8), 2113);
+}
+
+TEST(DecodePicture, ReadsABitmapStoredTopRowFirstUpToTheTallestPicture) {
+    for (const int height : {1, 131, 132, 133}) {
+        SCOPED_TRACE(height);
+        const std::vector<Rgb> pixels = test::randomPixels(static_cast<std::uint32_t>(height),
+                                                           static_cast<std::size_t>(height));
+        test::BitmapLayout layout;
+        layout.height = -height;
+        layout.pixels = pixels;
+        const PictureDecoding decoded = decodePicture(test::buildBitmap(layout));
+        if (height > tallestPicture) {
+            EXPECT_EQ(decoded.refusal, Refusal::size);
+            continue;
+        }
+        ASSERT_TRUE(decoded.decoded()) << decoded.detail;
+        EXPECT_EQ(decoded.picture.height, height);
+        // Stored top row first, so the words, bottom row first, run backwards.
+        std::vector<PixelWord> words = test::wordsOf(pixels);
+        std::reverse(words.begin(), words.end());
+        EXPECT_EQ(decoded.picture.words, words);
+    }
+}
+
+TEST(DecodePicture, RefusesARunLengthCodedBitmapForItsBitCount) {
+    const struct {
+        std::uint16_t bitCount;
+        std::uint32_t compression;
+        std::int32_t height;
+        std::optional<Refusal> refusal;
+    } cases[] = {
+        {8, 1, 4, Refusal::bitCount},
+        {8, 1, -4, Refusal::bitCount},
+        {4, 2, 4, Refusal::bitCount},
+        {8, 1, 133, Refusal::size},
+        {24, 4, 4, Refusal::format},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bitCount) + " bits, compression " +
+                     std::to_string(c.compression) + ", height " + std::to_string(c.height));
+        test::BitmapLayout layout;
+        layout.width = 9;
+        layout.height = c.height;
+        layout.bitCount = c.bitCount;
+        layout.compression = c.compression;
+        const PictureDecoding decoded = decodePicture(test::buildBitmap(layout));
+        EXPECT_EQ(decoded.refusal, c.refusal);
+        if (c.refusal == Refusal::bitCount) {
+            EXPECT_EQ(decoded.bitCount, c.bitCount);
+            EXPECT_NE(decoded.detail.find("run-length"), std::string::npos) << decoded.detail;
         }
     }
 }
