@@ -1,6 +1,7 @@
 #!/bin/sh
 # Fills <seed-dir>/<target>/ with starting inputs for the fuzz targets:
-#   header, conversion: every .bmp of the shared bitmap corpus, when it exists;
+#   header, conversion, picture: every .bmp of the shared bitmap corpus, when it
+#          exists; picture also a PNG, a 16-bit PNG, a GIF and a progressive JPEG;
 #   keys:  terminal key sequences (two leading bytes choose the chunking);
 #   text:  names (first byte: the name's length) followed by a directory;
 #   table: the three tables of a 2 x 1 picture, and byte strings below 8 that the
@@ -16,7 +17,8 @@ fi
 seeds=$1
 corpus=${2:-}
 
-mkdir -p "$seeds/header" "$seeds/conversion" "$seeds/keys" "$seeds/text" "$seeds/table"
+mkdir -p "$seeds/header" "$seeds/conversion" "$seeds/keys" "$seeds/text" "$seeds/table" \
+    "$seeds/picture"
 
 if [ -n "$corpus" ] && [ -d "$corpus" ]; then
     # Flattened names (b_shortfile.bmp), so files of the same name in two
@@ -25,8 +27,9 @@ if [ -n "$corpus" ] && [ -d "$corpus" ]; then
         flat=$(printf '%s' "${file#"$corpus"/}" | tr '/' '_')
         cp "$file" "$seeds/header/$flat"
         cp "$file" "$seeds/conversion/$flat"
+        cp "$file" "$seeds/picture/$flat"
     done
-    echo "seeded header and conversion from $corpus"
+    echo "seeded header, conversion and picture from $corpus"
 else
     echo "no bitmap corpus at '${corpus}': header and conversion start from regressions only"
 fi
@@ -83,3 +86,22 @@ for n in 0 1 2 3 4 5 6 7; do
     printf "\\00$n%s" "$(printf '%08d' $((n * 7919)))" > "$seeds/table/made-$n"
 done
 echo "seeded table"
+
+# 2 x 2 RGBA with transparency; 3 x 1 grey of 16 bits; the 3 x 2 GIF of the
+# tests; a progressive 8 x 8 JPEG of two DC scans.
+printf '\211\120\116\107\015\012\032\012\000\000\000\015\111\110\104\122\000\000\000\002\000\000\000\002\010\006\000\000\000\162\266\015\044\000\000\000\026\111\104\101\124\170\332\143\370\317\300\360\037\010\033\030\100\064\047\047\347\177\000\067\061\005\227\166\121\313\176\000\000\000\000\111\105\116\104\256\102\140\202' \
+    > "$seeds/picture/rgba.png"
+printf '\211\120\116\107\015\012\032\012\000\000\000\015\111\110\104\122\000\000\000\003\000\000\000\001\020\000\000\000\000\156\033\227\053\000\000\000\017\111\104\101\124\170\332\143\140\140\150\140\370\377\037\000\005\004\002\177\132\373\367\247\000\000\000\000\111\105\116\104\256\102\140\202' \
+    > "$seeds/picture/grey16.png"
+printf 'GIF89a\003\000\002\000\201\000\000\377\000\000\000\377\000\000\000\377\377\377\377\041\371\004\001\000\000\003\000\054\000\000\000\000\003\000\002\000\000\010\010\000\001\004\020\060\100\140\100\000\073' \
+    > "$seeds/picture/transparent.gif"
+{
+    printf '\377\330\377\333\000\103\000'
+    i=0
+    while [ $i -lt 64 ]; do printf '\001'; i=$((i + 1)); done
+    printf '\377\302\000\013\010\000\010\000\010\001\001\021\000'
+    printf '\377\304\000\024\000\001\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000'
+    printf '\377\332\000\010\001\001\000\000\000\000\177\377\332\000\010\001\001\000\000\000\000\177'
+    printf '\377\331'
+} > "$seeds/picture/progressive.jpg"
+echo "seeded picture"

@@ -1,5 +1,7 @@
 #include "pictures/declared_size.h"
 
+#include <algorithm>
+
 namespace orvantix {
 
 namespace {
@@ -108,6 +110,20 @@ std::optional<DeclaredPicture> declaredJpeg(std::string_view bytes) {
     return declared;
 }
 
+// The tables of one DHT segment whose length field stands at at: each a class
+// and number byte, 16 counts and as many codes as the counts add up to.
+bool segmentTablesFit(std::string_view bytes, std::size_t at) {
+    const std::size_t end = std::min(bytes.size(), at + bigEndian(bytes, at, 2));
+    std::size_t table = at + 2;
+    while (table + 17 <= end) {
+        std::uint32_t codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i) codes += byteAt(bytes, table + i);
+        if (codes > 256) return false;
+        table += 17 + codes;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<DeclaredPicture> declaredPicture(std::string_view bytes) {
@@ -126,6 +142,16 @@ std::size_t jpegScanCount(std::string_view bytes) {
         return true;
     });
     return scans;
+}
+
+bool jpegTablesFit(std::string_view bytes) {
+    if (!isJpeg(bytes)) return true;
+    bool fit = true;
+    walkJpegSegments(bytes, [&](std::uint32_t marker, std::size_t at) {
+        if (marker == 0xC4) fit = segmentTablesFit(bytes, at);
+        return fit;
+    });
+    return fit;
 }
 
 }  // namespace orvantix

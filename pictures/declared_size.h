@@ -34,4 +34,9 @@ std::optional<DeclaredPicture> declaredPicture(std::string_view bytes);
 // are no JPEG.
 std::size_t jpegScanCount(std::string_view bytes);
 
+// Whether every Huffman table of a JPEG holds at most the 256 codes a table
+// has room for (true for bytes that are no JPEG). The decoder writes the codes
+// of a larger one past its table, so such a JPEG is refused before it runs.
+bool jpegTablesFit(std::string_view bytes);
+
 }  // namespace orvantix

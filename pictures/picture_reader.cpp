@@ -86,6 +86,8 @@ ColourDecoding decodeColours(std::string_view bytes, const PictureLimits& limits
     if (declared->kind == PictureKind::jpeg && jpegScanCount(bytes) > mostJpegScans)
         return refuse(Refusal::format, "more than " + std::to_string(mostJpegScans) +
                                            " scans, more than any picture needs");
+    if (declared->kind == PictureKind::jpeg && !jpegTablesFit(bytes))
+        return refuse(Refusal::format, "a Huffman table of more than 256 codes");
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0;

@@ -8,7 +8,7 @@
 #
 # Usage: tools/run_fuzzers.sh [SECONDS] [TARGET...]
 #   SECONDS  fuzzing time of each target, default 30
-#   TARGET   header, conversion, keys, text, table (default: all five)
+#   TARGET   header, conversion, keys, text, table, picture (default: all six)
 # Environment:
 #   ORVANTIX_FUZZ_BUILD_DIR  build directory, default build/fuzz
 #   ORVANTIX_CORPUS_DIR      bitmap corpus, default ../shared/corpus
@@ -23,7 +23,7 @@ root=$(pwd)
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(header conversion keys text table)
+[ ${#targets[@]} -gt 0 ] || targets=(header conversion keys text table picture)
 case $seconds in
     '' | *[!0-9]*)
         echo "run_fuzzers: SECONDS must be a whole number, not '$seconds'" >&2
@@ -32,9 +32,9 @@ case $seconds in
 esac
 for t in "${targets[@]}"; do
     case $t in
-        header | conversion | keys | text | table) ;;
+        header | conversion | keys | text | table | picture) ;;
         *)
-            echo "run_fuzzers: unknown target '$t' (header, conversion, keys, text, table)" >&2
+            echo "run_fuzzers: unknown target '$t' (header, conversion, keys, text, table, picture)" >&2
             exit 2
             ;;
     esac
@@ -72,6 +72,22 @@ max_len() {
         keys) echo 4096 ;;
         text) echo 4400 ;;  # a name of up to 255 bytes and a long directory
         table) echo 65536 ;;  # long tables come from the writer inside the target
+        picture) echo 262144 ;;  # room for a PNG's data to inflate beyond its size
+    esac
+}
+
+# The picture target's limits are those every input must keep in the program
+# (1 s and 64 MiB), widened for the sanitizers' own time and memory.
+time_limit() {
+    case $1 in
+        picture) echo 5 ;;
+        *) echo 20 ;;
+    esac
+}
+rss_limit() {
+    case $1 in
+        picture) echo 512 ;;
+        *) echo 2048 ;;
     esac
 }
 
@@ -96,8 +112,8 @@ run_target() {
         echo "== fuzzing for $seconds s"
         local extra=()
         [ "$fork" -gt 1 ] && extra+=(-fork="$fork")
-        "$binary" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=20 \
-            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/artifacts/$t/" \
+        "$binary" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout="$(time_limit "$t")" \
+            -rss_limit_mb="$(rss_limit "$t")" -print_final_stats=1 -artifact_prefix="$out/artifacts/$t/" \
             "${extra[@]}" "${corpora[@]}"
     } > "$log" 2>&1
 }

@@ -92,3 +92,32 @@ TEST(JpegScanCount, CountsScansButNotMarkerBytesInsideSegmentsOrData) {
 
 }  // namespace
 }  // namespace orvantix
+
+namespace orvantix {
+namespace {
+
+// The decoder's table has room for 256 codes: 16 counts adding up to more
+// would have it write past the table.
+TEST(JpegTablesFit, RefusesAHuffmanTableOfMoreThan256Codes) {
+    const auto withTables = test::jpegWithHuffmanTables;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool fit;
+    } cases[] = {
+        {"the tests' JPEG", test::progressiveJpegOfScans(3), true},
+        {"256 codes", withTables({256}), true},
+        {"10 and 256 codes", withTables({10, 256}), true},
+        {"another table in its own segment", withTables({100}).insert(2, withTables({256}).substr(2, 277)), true},
+        {"257 codes", withTables({257}), false},
+        {"10, then 257 codes", withTables({10, 257}), false},
+        {"no JPEG", "hello", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(jpegTablesFit(c.bytes), c.fit);
+    }
+}
+
+}  // namespace
+}  // namespace orvantix

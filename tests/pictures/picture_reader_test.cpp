@@ -255,6 +255,16 @@ TEST(DecodePicture, RefusesAJpegOfMoreScansThanAnyPictureNeedsWithoutDecodingIt)
     }
 }
 
+// The decoder would write a larger table's codes past its end.
+TEST(DecodePicture, RefusesAJpegWithAHuffmanTableOfMoreThan256CodesWithoutDecodingIt) {
+    const PictureDecoding fits = decodePicture(test::jpegWithHuffmanTables({256}));
+    EXPECT_TRUE(fits.decoded()) << fits.detail;
+    const PictureDecoding over = decodePicture(test::jpegWithHuffmanTables({257}));
+    EXPECT_EQ(over.refusal, Refusal::format);
+    EXPECT_NE(over.detail.find("256 codes"), std::string::npos) << over.detail;
+    EXPECT_EQ(over.decoderPeakBytes, 0u);
+}
+
 // Both values lie just beside a multiple of 8 once laid over black: 239 at
 // alpha 8 is 7.498 (7, below it), 200 at alpha 10 is 7.84 (8, on it), so
 // rounding otherwise moves each to the other side of a reduction step.

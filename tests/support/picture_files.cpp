@@ -4,6 +4,7 @@
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace orvantix::test {
@@ -105,6 +106,24 @@ std::string progressiveJpegOfScans(std::size_t scans) {
     jpeg.reserve(jpeg.size() + scan.size() * scans + 2);
     for (std::size_t i = 0; i < scans; ++i) jpeg += scan;
     jpeg += std::string("\xFF\xD9", 2);
+    return jpeg;
+}
+
+std::string jpegWithHuffmanTables(const std::vector<std::size_t>& totals) {
+    std::string segment;
+    for (const std::size_t total : totals) {
+        segment += '\x10';  // an AC table, number 0
+        const std::size_t longest = std::min<std::size_t>(total - 1, 255);
+        segment += '\x01';
+        segment += std::string(13, '\0');
+        segment += static_cast<char>(total - 1 - longest);
+        segment += static_cast<char>(longest);
+        segment += std::string(total, '\x01');
+    }
+    const std::size_t length = segment.size() + 2;
+    std::string jpeg = progressiveJpegOfScans(1);
+    jpeg.insert(2, std::string("\xFF\xC4", 2) + static_cast<char>(length >> 8) +
+                       static_cast<char>(length & 0xFF) + segment);
     return jpeg;
 }
 

@@ -29,6 +29,10 @@ std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height);
 // A progressive greyscale JPEG of 8 x 8 pixels whose first scan (DC, every
 // coefficient 0: mid grey) is repeated scans times.
 std::string progressiveJpegOfScans(std::size_t scans);
+// progressiveJpegOfScans(1) behind one more DHT segment holding an AC table
+// for each total of codes (1 to 511), one code of 1 bit and the others of 16
+// bits (and 15 bits beyond 255 of them).
+std::string jpegWithHuffmanTables(const std::vector<std::size_t>& totals);
 // A JPEG whose frame header declares width x height, over the data of an 8 x 8
 // picture.
 std::string jpegDeclaring(std::uint16_t width, std::uint16_t height);
