@@ -1,6 +1,5 @@
 #include "pictures/declared_size.h"
 
-#include <algorithm>
 
 namespace orvantix {
 
@@ -111,13 +110,17 @@ std::optional<DeclaredPicture> declaredJpeg(std::string_view bytes) {
 }
 
 // The tables of one DHT segment whose length field stands at at: each a class
-// and number byte, 16 counts and as many codes as the counts add up to.
+// and number byte, 16 counts and as many codes as the counts add up to. Read
+// as the decoder reads them: while the length leaves bytes, and past the end
+// of the file as zeros.
 bool segmentTablesFit(std::string_view bytes, std::size_t at) {
-    const std::size_t end = std::min(bytes.size(), at + bigEndian(bytes, at, 2));
-    std::size_t table = at + 2;
-    while (table + 17 <= end) {
+    const auto byteOrZero = [&](std::size_t offset) {
+        return offset < bytes.size() ? byteAt(bytes, offset) : 0;
+    };
+    const std::size_t end = at + bigEndian(bytes, at, 2);
+    for (std::size_t table = at + 2; table < end;) {
         std::uint32_t codes = 0;
-        for (std::size_t i = 1; i <= 16; ++i) codes += byteAt(bytes, table + i);
+        for (std::size_t i = 1; i <= 16; ++i) codes += byteOrZero(table + i);
         if (codes > 256) return false;
         table += 17 + codes;
     }
@@ -142,6 +145,18 @@ std::size_t jpegScanCount(std::string_view bytes) {
         return true;
     });
     return scans;
+}
+
+bool pngFirstDataEmpty(std::string_view bytes) {
+    if (!bytes.starts_with(pngSignature)) return false;
+    for (std::size_t at = pngSignature.size(); at + 8 <= bytes.size();) {
+        const std::uint32_t length = bigEndian(bytes, at, 4);
+        const std::string_view type = bytes.substr(at + 4, 4);
+        if (type == "IDAT") return length == 0;
+        if (type == "IEND") return false;
+        at += std::size_t{12} + length;
+    }
+    return false;
 }
 
 bool jpegTablesFit(std::string_view bytes) {

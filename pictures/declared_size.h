@@ -39,4 +39,10 @@ std::size_t jpegScanCount(std::string_view bytes);
 // of a larger one past its table, so such a JPEG is refused before it runs.
 bool jpegTablesFit(std::string_view bytes);
 
+// Whether a PNG's first IDAT chunk is empty (false for bytes that are no PNG
+// or hold no IDAT). The decoder copies such a chunk's nothing to a buffer it
+// has not yet made, which the language leaves undefined, so such a PNG is
+// refused before it runs.
+bool pngFirstDataEmpty(std::string_view bytes);
+
 }  // namespace orvantix

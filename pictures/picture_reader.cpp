@@ -88,6 +88,8 @@ ColourDecoding decodeColours(std::string_view bytes, const PictureLimits& limits
                                            " scans, more than any picture needs");
     if (declared->kind == PictureKind::jpeg && !jpegTablesFit(bytes))
         return refuse(Refusal::format, "a Huffman table of more than 256 codes");
+    if (declared->kind == PictureKind::png && pngFirstDataEmpty(bytes))
+        return refuse(Refusal::format, "its first image data chunk is empty");
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0;

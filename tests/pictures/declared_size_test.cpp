@@ -96,6 +96,35 @@ TEST(JpegScanCount, CountsScansButNotMarkerBytesInsideSegmentsOrData) {
 namespace orvantix {
 namespace {
 
+TEST(PngFirstDataEmpty, FindsAnEmptyFirstIdatBehindOtherChunks) {
+    const std::string png = test::pngOf(2, 1, 3, std::vector<std::uint8_t>(6, 50));
+    const std::size_t idat = png.find("IDAT") - 4;
+    const std::string emptyIdat("\x00\x00\x00\x00IDAT\x35\xAF\x06\x1E", 12);
+    const std::string text("\x00\x00\x00\x01tEXtX\x00\x00\x00\x00", 13);
+    std::string emptyFirst = png;
+    emptyFirst.insert(idat, emptyIdat);
+    std::string behindText = emptyFirst;
+    behindText.insert(idat, text);
+    std::string emptySecond = png;
+    emptySecond.insert(png.find("IEND") - 4, emptyIdat);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool empty;
+    } cases[] = {
+        {"a PNG", png, false},
+        {"an empty IDAT first", emptyFirst, true},
+        {"behind a text chunk", behindText, true},
+        {"an empty IDAT second", emptySecond, false},
+        {"the tests' header only", test::pngHeaderOnly(5, 5), true},
+        {"no PNG", test::progressiveJpegOfScans(1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pngFirstDataEmpty(c.bytes), c.empty);
+    }
+}
+
 // The decoder's table has room for 256 codes: 16 counts adding up to more
 // would have it write past the table.
 TEST(JpegTablesFit, RefusesAHuffmanTableOfMoreThan256Codes) {
@@ -112,6 +141,14 @@ TEST(JpegTablesFit, RefusesAHuffmanTableOfMoreThan256Codes) {
         {"257 codes", withTables({257}), false},
         {"10, then 257 codes", withTables({10, 257}), false},
         {"no JPEG", "hello", true},
+        // The file ends inside the counts, which then read as zeros, the last
+        // ones there adding up to 257.
+        {"cut inside the counts",
+         std::string("\xFF\xD8\xFF\xC4\x00\x14\x00\x01\x00\x00\x00\x00\x00\x00\xFF\xFF", 16),
+         false},
+        {"cut inside the counts, 256 of them",
+         std::string("\xFF\xD8\xFF\xC4\x00\x14\x00\x01\x00\x00\x00\x00\x00\x00\xFF\x00", 16),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

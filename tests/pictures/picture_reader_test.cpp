@@ -265,6 +265,14 @@ TEST(DecodePicture, RefusesAJpegWithAHuffmanTableOfMoreThan256CodesWithoutDecodi
     EXPECT_EQ(over.decoderPeakBytes, 0u);
 }
 
+// The decoder would copy the empty chunk to a buffer it has not made.
+TEST(DecodePicture, RefusesAPngWhoseFirstImageDataIsEmptyWithoutDecodingIt) {
+    const PictureDecoding decoded = decodePicture(test::pngHeaderOnly(5, 5));
+    EXPECT_EQ(decoded.refusal, Refusal::format);
+    EXPECT_NE(decoded.detail.find("empty"), std::string::npos) << decoded.detail;
+    EXPECT_EQ(decoded.decoderPeakBytes, 0u);
+}
+
 // Both values lie just beside a multiple of 8 once laid over black: 239 at
 // alpha 8 is 7.498 (7, below it), 200 at alpha 10 is 7.84 (8, on it), so
 // rounding otherwise moves each to the other side of a reduction step.
