@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #endif
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,24 @@ TEST(FileNumbers, UnreadableFileDoesNotOpen) {
     files.open("secret.bmp", 1);
     EXPECT_TRUE(files.isFree(1));
 #endif
+}
+
+// The size and the identity are those of the file opened: two names of one
+// file have one identity, a copy of it has its own.
+TEST(OpenForReading, GivesTheSizeAndIdentityOfTheFileOpened) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("one.bmp", "BM1234"));
+    ASSERT_TRUE(writeFile("copy.bmp", "BM1234"));
+    std::filesystem::create_hard_link(test::pathOf("one.bmp"), test::pathOf("again.bmp"));
+    System& system = test::realSystem();
+    const OpenedFile one = system.openForReading("one.bmp");
+    const OpenedFile again = system.openForReading("again.bmp");
+    const OpenedFile copy = system.openForReading("copy.bmp");
+    ASSERT_TRUE(one.facts && again.facts && copy.facts);
+    EXPECT_EQ(one.facts.size, 6u);
+    EXPECT_EQ(again.facts.identity, one.facts.identity);
+    EXPECT_NE(copy.facts.identity, one.facts.identity);
+    for (const OpenedFile& opened : {one, again, copy}) system.closeFile(opened.handle);
 }
 
 TEST(FileNumbers, OpenOnATakenNumberContinuesTheOldFile) {
