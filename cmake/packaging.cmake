@@ -9,10 +9,31 @@ include(GNUInstallDirs)
 set(orvantix_man_page ${PROJECT_BINARY_DIR}/man/orvantix.1)
 configure_file(${PROJECT_SOURCE_DIR}/docs/orvantix.1 ${orvantix_man_page} @ONLY)
 
+# The web page's site, as the web preset builds it, goes into both packages
+# beside the program when it is there at install time (`web/` in the ZIP,
+# share/orvantix/web otherwise): it opens from that folder as it is.
+set(ORVANTIX_WEB_SITE "${PROJECT_SOURCE_DIR}/build/web/site" CACHE PATH
+    "A built web page (the web preset's site folder) to install beside the program")
+if(EXISTS ${ORVANTIX_WEB_SITE}/index.html)
+  message(STATUS "The packages take the web page from ${ORVANTIX_WEB_SITE}")
+else()
+  message(STATUS "No web page at ${ORVANTIX_WEB_SITE} yet: the packages take it if it is there when they are made "
+                 "(cmake --workflow --preset web)")
+endif()
+function(orvantix_install_web_site destination)
+  install(DIRECTORY ${ORVANTIX_WEB_SITE}/ DESTINATION ${destination} OPTIONAL
+          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+          FILES_MATCHING PATTERN "*.html" PATTERN "*.css" PATTERN "*.js" PATTERN "*.svg")
+endfunction()
+
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
   return()
 endif()
+
+orvantix_install_web_site(${CMAKE_INSTALL_DATADIR}/orvantix/web)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME orvantix)
 
 # Debian packages carry their manual pages and changelogs compressed; without
 # gzip they are installed as they are.

@@ -1,9 +1,11 @@
-# The Windows package: a ZIP with orvantix.exe, the README, the licence and
-# the guides under docs/ beside it (`cpack -G ZIP` in the Windows build, or
-# the package step of `cmake --workflow --preset windows`). The program's own
-# install rule puts it at the top (CMAKE_INSTALL_BINDIR is "." there).
+# The Windows package: a ZIP with orvantix.exe, the README, the licence, the
+# guides under docs/ and the web page under web/ beside it (`cpack -G ZIP` in
+# the Windows build, or the package step of `cmake --workflow --preset
+# windows`). The program's own install rule puts it at the top
+# (CMAKE_INSTALL_BINDIR is "." there).
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+orvantix_install_web_site(web)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
         DESTINATION docs
         FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package with the build flags Debian's own packages get
-# (dpkg-buildflags, with every hardening feature), checks it with lintian, its
-# metadata and contents, installs it with dpkg, checks the installed program
+# Builds the web page (the web preset, in BUILD_DIR/web) and the Debian package
+# with the build flags Debian's own packages get (dpkg-buildflags, with every
+# hardening feature) and that page in it, checks it with lintian, its metadata
+# and contents, installs it with dpkg, checks the installed program
 # and manual page, and removes the package again. The checked package is left
 # in the build directory. Any failed check ends the script with a non-zero status.
 #
@@ -47,13 +48,14 @@ refuse_present_file() {
 }
 refuse_known_orvantix
 for path in /usr/bin/orvantix /usr/share/man/man1/orvantix.1 /usr/share/man/man1/orvantix.1.gz \
-    /usr/share/doc/orvantix; do
+    /usr/share/doc/orvantix /usr/share/orvantix; do
     refuse_present_file "$path"
 done
 
 # Each tool with the Debian package that brings it.
 for pair in cmake:cmake cpack:cmake dpkg:dpkg dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev \
-    dpkg-buildflags:dpkg-dev dpkg-parsechangelog:dpkg-dev lintian:lintian man:man-db mandoc:mandoc; do
+    dpkg-buildflags:dpkg-dev dpkg-parsechangelog:dpkg-dev lintian:lintian man:man-db mandoc:mandoc \
+    em++:emscripten node:nodejs; do
     command -v "${pair%%:*}" >/dev/null || fail "${pair%%:*} is missing (install the Debian package ${pair#*:})"
 done
 
@@ -67,10 +69,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The web page the package carries, built from this tree by the web preset
+# (emscripten's optimiser finds Debian's acorn through NODE_PATH); the site
+# alone, without the native program its tests compare it with.
+cd "$root"
+web_dir=$build_dir/web
+step "building the web page in $web_dir"
+export NODE_PATH=/usr/share/nodejs
+{ cmake --preset web -B "$web_dir" && cmake --build "$web_dir" --target orvantix_page; } >"$work/web.log" 2>&1 ||
+    { cat "$work/web.log" >&2; fail "the web page's build failed"; }
+
 # Debian's flags, with the source tree as the current directory so that
 # -ffile-prefix-map maps it away.
 step "configuring $build_dir with the flags of dpkg-buildflags"
-cd "$root"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
 cxxflags=$(dpkg-buildflags --get CXXFLAGS)
@@ -80,7 +91,7 @@ generator=()
 # A Debian package links the C++ runtime as Debian's own packages do, shared,
 # so that an update of libstdc++6 reaches the program too.
 cmake -S "$root" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=None -DORVANTIX_BUILD_TESTS=OFF \
-    -DORVANTIX_STATIC_CXX_RUNTIME=OFF \
+    -DORVANTIX_STATIC_CXX_RUNTIME=OFF -DORVANTIX_WEB_SITE="$web_dir/site" \
     -DORVANTIX_CPPFLAGS="$cppflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "the configure failed"; }
 build_dir=$(cd "$build_dir" && pwd)
@@ -135,7 +146,8 @@ dpkg-deb --contents "$deb" | awk '{print $NF}' >"$work/contents"
 for path in ./usr/bin/orvantix ./usr/share/man/man1/orvantix.1 \
     ./usr/share/doc/orvantix/README.md ./usr/share/doc/orvantix/copyright ./usr/share/doc/orvantix/changelog \
     ./usr/share/doc/orvantix/docs/making-bitmaps.md ./usr/share/doc/orvantix/docs/formats.md \
-    ./usr/share/doc/orvantix/docs/bascom.md; do
+    ./usr/share/doc/orvantix/docs/bascom.md ./usr/share/orvantix/web/index.html ./usr/share/orvantix/web/page.js \
+    ./usr/share/orvantix/web/style.css ./usr/share/orvantix/web/favicon.svg ./usr/share/orvantix/web/orvantix.js; do
     grep -qxE "$(sed 's/[.+]/\\&/g' <<<"$path")(\\.gz)?" "$work/contents" || fail "the package lacks $path"
 done
 if grep -v -e '^\./usr/' -e '^\./$' "$work/contents" | grep -q .; then
