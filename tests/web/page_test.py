@@ -733,6 +733,7 @@ class PageTest(unittest.TestCase):
         self.waiting().until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#files li")) == len(paths))
 
     def test_several_files_at_once_give_a_table_each(self):
+        self.open_page()  # format 1, whatever an earlier test chose
         self.set_stamp(STAMP)
         self.set_any_picture(False)
         logo, checker, refused = (os.path.join(ARGS.samples, name)
