@@ -64,26 +64,16 @@ PictureSource::PictureSource(AcceptedPicture& picture) : picture_(picture) {
     if (picture.bitmap != nullptr) pixels_.skipToPixels(*picture.bitmap, picture.info);
 }
 
-// A conversion without progress takes the loop without the call, so the
-// front ends that show none pay nothing for it.
-TableWriting writeTable(PictureSource& source, const TableSink& sink, const TableRequest& request,
-                        const PixelProgress& progress) {
-    DataFileWriter writer;
+void openTable(DataFileWriter& writer, const TableSink& sink, const TableRequest& request,
+               const BitmapInfo& info) {
     if (sink.text != nullptr)
-        writer.openInMemory(*sink.text, request.sourceName, request.format, source.info(),
-                            request.clock);
+        writer.openInMemory(*sink.text, request.sourceName, request.format, info, request.clock);
     else if (sink.system != nullptr)
-        writer.openFile(*sink.system, sink.path, request.sourceName, request.format, source.info(),
+        writer.openFile(*sink.system, sink.path, request.sourceName, request.format, info,
                         request.clock);
-    if (progress) {
-        std::uint32_t written = 0;
-        source.forEachPixel([&](PixelWord word) {
-            writer.putPixel(word);
-            progress(++written);
-        });
-    } else {
-        source.forEachPixel([&](PixelWord word) { writer.putPixel(word); });
-    }
+}
+
+TableWriting closeTable(DataFileWriter& writer, const PictureSource& source) {
     TableWriting writing;
     writing.ranShort = source.ranShort();
     writing.result = writer.close();

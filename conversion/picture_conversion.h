@@ -12,7 +12,6 @@
 // stay as they are.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,20 +112,39 @@ struct TableRequest {
     LocalTimeSource clock;
 };
 
-// Told after each pixel has gone to the table, with the count so far (1 to
-// the picture's pixel count).
-using PixelProgress = std::function<void(std::uint32_t pixelsWritten)>;
-
 struct TableWriting {
     DataFileResult result;
     bool ranShort = false;  // the bitmap ended inside its pixels; they read as black
 };
 
-// Opens the sink, gives every pixel of source to the format's writer, telling
-// progress after each, and closes it: the table complete in its place, or why
-// it is not.
-TableWriting writeTable(PictureSource& source, const TableSink& sink, const TableRequest& request,
-                        const PixelProgress& progress = {});
+// Opens writer on the sink with the request and the picture's size, the
+// table's header written; and closes it, the table complete in its place or
+// why not, with the source's word on pixels that lay past its end.
+void openTable(DataFileWriter& writer, const TableSink& sink, const TableRequest& request,
+               const BitmapInfo& info);
+TableWriting closeTable(DataFileWriter& writer, const PictureSource& source);
+
+// What a conversion without a screen is told after each pixel: nothing.
+struct NoProgress {
+    void operator()(std::uint32_t) const {}
+};
+
+// Opens the sink, gives every pixel of source to the format's writer, calling
+// progress(pixels written so far) after each, and closes it. The progress is
+// a template parameter, so the screen's redraw is compiled into the loop and
+// a conversion without one pays nothing for it.
+template <typename Progress = NoProgress>
+TableWriting writeTable(PictureSource& source, const TableSink& sink,
+                        const TableRequest& request, Progress progress = {}) {
+    DataFileWriter writer;
+    openTable(writer, sink, request, source.info());
+    std::uint32_t written = 0;
+    source.forEachPixel([&](PixelWord word) {
+        writer.putPixel(word);
+        progress(++written);
+    });
+    return closeTable(writer, source);
+}
 
 // All in memory, for front ends without files: the verdict, and for an
 // accepted picture its table text and byte count.

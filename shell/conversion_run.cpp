@@ -86,13 +86,72 @@ std::string progressBar(unsigned row, unsigned height) {
 // same row, so the cells and the cursor are those of the two printed in turn.
 std::string progressText(unsigned row, unsigned height) { return "0%" + progressBar(row, height); }
 
-// Redrawn in full after every pixel, also when the bar has not grown.
-void drawProgress(ConsoleScreen& screen, std::string_view progress) {
-    screen.locate(progressRow, 24);
-    screen.print(progress);
-    screen.locate(progressRow, 55);
-    screen.print("100%");
-}
+// The progress row as the last redraw left it, so that a redraw changes only
+// what differs: the bar and "100%" in full when the row's text is new, and
+// otherwise the bar's last character and the "%" printed where they stand,
+// which leaves every cell and the cursor as a full redraw would. On the last
+// rows the bar's last cell lies under the "1" of "100%", so both are printed
+// again there, as a full redraw changes that cell twice.
+class ProgressRow {
+public:
+    explicit ProgressRow(const BitmapInfo& info) : width_(info.width), height_(info.height) {}
+
+    // After the pixel that makes written pixels in all: the bar of its row.
+    void redrawAfter(ConsoleScreen& screen, std::uint32_t written) {
+        if (written > rowEnd_) [[unlikely]]
+            beginRow();
+        if (fresh_) [[unlikely]] {
+            drawWhole(screen);
+            return;
+        }
+        screen.locate(progressRow, barEnd_);
+        screen.print(std::string_view(&barLast_, 1));
+        if (barEnd_ >= percentColumn) [[unlikely]] {
+            screen.locate(progressRow, percentColumn);
+            screen.print(percentText);
+            return;
+        }
+        screen.locate(progressRow, percentEnd);
+        screen.print(percentLast);
+    }
+
+private:
+    static constexpr int barColumn = 24;
+    static constexpr int percentColumn = 55;
+    static constexpr std::string_view percentText = "100%";
+    static constexpr int percentEnd = percentColumn + static_cast<int>(percentText.size()) - 1;
+    static constexpr std::string_view percentLast = percentText.substr(percentText.size() - 1);
+
+    // The next row's text; one unlike the last drawn is drawn whole next.
+    // Kept out of line, so the redraw of every pixel stays short.
+    [[gnu::noinline]] void beginRow() {
+        ++row_;
+        rowEnd_ += width_;
+        std::string text = progressText(row_, height_);
+        if (text == drawn_) return;
+        drawn_ = std::move(text);
+        fresh_ = true;
+        barEnd_ = barColumn + static_cast<int>(drawn_.size()) - 1;
+        barLast_ = drawn_.back();
+    }
+
+    [[gnu::noinline]] void drawWhole(ConsoleScreen& screen) {
+        fresh_ = false;
+        screen.locate(progressRow, barColumn);
+        screen.print(drawn_);
+        screen.locate(progressRow, percentColumn);
+        screen.print(percentText);
+    }
+
+    std::uint16_t width_;
+    std::uint16_t height_;
+    unsigned row_ = 0;
+    std::uint32_t rowEnd_ = 0;  // the pixel count at the end of row_
+    std::string drawn_;
+    bool fresh_ = false;
+    int barEnd_ = barColumn;  // the column of the bar's last character
+    char barLast_ = ' ';
+};
 
 // Prints text on row so that it stands centred there (a tie to the left).
 void printCentredAt(ConsoleScreen& screen, int row, const std::string& text) {
@@ -156,18 +215,8 @@ void runConversion(ProgramState& state, OutputFormat format, const BitmapInfo& i
     drawConversionScreen(state, format);
     screen.setColor(colours::lightRed, colours::black);
 
-    // The bar of the row of the pixel just written, made once per row.
-    unsigned row = 0;
-    std::uint32_t rowEnd = 0;
-    std::string progress;
-    const auto drawAfterPixel = [&](std::uint32_t written) {
-        if (written > rowEnd) {
-            ++row;
-            rowEnd += info.width;
-            progress = progressText(row, info.height);
-        }
-        drawProgress(screen, progress);
-    };
+    ProgressRow progress(info);
+    const auto drawAfterPixel = [&](std::uint32_t written) { progress.redrawAfter(screen, written); };
     const std::string destination = state.selectedName + std::string(destinationEnding(format));
     const TableWriting writing =
         writeTable(source, tableFile(state.system, destination),

@@ -21,12 +21,10 @@ ConsoleScreen::ConsoleScreen(ConsoleDevice& device)
 void ConsoleScreen::setColor(int fg, int bg) {
     fg_ = fg & 0x0F;
     bg_ = bg & 0x0F;
-    colourKey_ = static_cast<std::uint32_t>(fg_) << 20 | static_cast<std::uint32_t>(bg_) << 24;
 }
 
 void ConsoleScreen::clear() {
     cells_.fill(ScreenCell{U' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
-    forgetAllPlacedRuns();
     cursorRow_ = 1;
     cursorColumn_ = 1;
     lineMovePending_ = false;
@@ -38,18 +36,9 @@ void ConsoleScreen::setCursorVisible(bool visible) {
     lineMovePending_ = false;
 }
 
-void ConsoleScreen::printPlacing(std::string_view text) {
-    if (text.empty() || restoreLostRun(text)) return;
+void ConsoleScreen::printText(std::string_view text) {
+    if (text.empty()) return;
     std::size_t pos = 0;
-    if (!lineMovePending_ && cursorColumn_ + static_cast<int>(text.size()) <= columns) {
-        const int start = (cursorRow_ - 1) * columns + (cursorColumn_ - 1);
-        pos = placeSimpleRun(text, 0);
-        if (pos == text.size()) {
-            rememberPlacedRun(start, text);
-            noteOutput();
-            return;
-        }
-    }
     while (pos < text.size()) {
         pos = placeSimpleRun(text, pos);
         if (pos == text.size()) break;
@@ -161,73 +150,12 @@ std::size_t ConsoleScreen::placeSimpleRun(std::string_view text, std::size_t pos
         std::memcpy(static_cast<void*>(cell + i), &value, sizeof value);
     }
     cursorColumn_ += static_cast<int>(length);
-    forgetPlacedRuns(first, first + static_cast<int>(length));
     return pos + length;
-}
-
-void ConsoleScreen::rememberPlacedRun(int start, std::string_view text) {
-    PlacedRun& run = placedRuns_[static_cast<std::size_t>(start) % placedRuns_.size()];
-    run.key = runKey(start, text.size());
-    run.lostKey = 0;
-    run.start = start;
-    run.length = static_cast<int>(text.size());
-    std::memcpy(run.text, text.data(), text.size());
-}
-
-// Cells from first up to end were written: a run that covers any of them no
-// longer stands as it was placed; it notes which of its cells were written.
-void ConsoleScreen::forgetPlacedRuns(int first, int end, const PlacedRun* except) {
-    for (PlacedRun& run : placedRuns_) {
-        if ((run.key == 0 && run.lostKey == 0) || &run == except || run.start >= end ||
-            run.start + run.length <= first)
-            continue;
-        const int low = std::max(first, run.start);
-        const int high = std::min(end, run.start + run.length);
-        if (run.key != 0) {
-            run.lostKey = run.key;
-            run.key = 0;
-            run.damagedFirst = low;
-            run.damagedEnd = high;
-        } else {
-            run.damagedFirst = std::min(run.damagedFirst, low);
-            run.damagedEnd = std::max(run.damagedEnd, high);
-        }
-    }
-}
-
-void ConsoleScreen::forgetAllPlacedRuns() {
-    for (PlacedRun& run : placedRuns_) {
-        run.key = 0;
-        run.lostKey = 0;
-    }
-}
-
-// The text is a run written over in part, printed again where it was placed
-// and in its colours: only the cells written over are placed again, and the
-// run stands whole once more. Returns false, doing nothing, for any other text.
-bool ConsoleScreen::restoreLostRun(std::string_view text) {
-    const std::size_t size = text.size();
-    if (lineMovePending_ || size >= columns) return false;
-    const int start = (cursorRow_ - 1) * columns + (cursorColumn_ - 1);
-    PlacedRun& run = placedRuns_[static_cast<std::size_t>(start) % placedRuns_.size()];
-    if (run.lostKey != runKey(start, size) || !sameBytes(run.text, text.data(), size)) return false;
-    for (int at = run.damagedFirst; at < run.damagedEnd; ++at)
-        cells_[static_cast<std::size_t>(at)] =
-            ScreenCell{static_cast<unsigned char>(run.text[at - start]),
-                       static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
-    forgetPlacedRuns(run.damagedFirst, run.damagedEnd, &run);
-    run.key = run.lostKey;
-    run.lostKey = 0;
-    cursorColumn_ += static_cast<int>(size);
-    noteOutput();
-    return true;
 }
 
 // A character placed in column 80 of row 25 leaves the cursor there and defers
 // the line move to the next character, print or newLine.
 void ConsoleScreen::placeCharacter(char32_t ch) {
-    const int at = (cursorRow_ - 1) * columns + (cursorColumn_ - 1);
-    forgetPlacedRuns(at, at + 1);
     ScreenCell& target =
         cells_[static_cast<std::size_t>((cursorRow_ - 1) * columns + (cursorColumn_ - 1))];
     target = ScreenCell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
@@ -252,7 +180,6 @@ void ConsoleScreen::lineFeed() {
 
 // Every row moves up by one; the new bottom row is blank in the current colours.
 void ConsoleScreen::scrollUp() {
-    forgetAllPlacedRuns();
     std::copy(cells_.begin() + columns, cells_.end(), cells_.begin());
     std::fill(cells_.end() - columns, cells_.end(),
               ScreenCell{U' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -72,15 +71,18 @@ public:
         lineMovePending_ = false;
     }
     void setCursorVisible(bool visible);
-    // A text printed again where it was placed before, in the same colours
-    // and over cells nothing has changed since, only moves the cursor.
+    // A single one-byte character before the row's last column, the most
+    // frequent print of all, only fills its cell and moves the cursor on.
     void print(std::string_view text) {
-        if (repeatsPlacedRun(text)) {
-            cursorColumn_ += static_cast<int>(text.size());
+        if (text.size() == 1 && fillsOneCell(text[0])) {
+            cells_[static_cast<std::size_t>((cursorRow_ - 1) * columns + (cursorColumn_ - 1))] =
+                ScreenCell{static_cast<unsigned char>(text[0]), static_cast<std::uint8_t>(fg_),
+                           static_cast<std::uint8_t>(bg_)};
+            ++cursorColumn_;
             noteOutput();
             return;
         }
-        printPlacing(text);
+        printText(text);
     }
     // n in decimal, taken modulo 2 to the power of widthBits (see maskToWidth).
     void printUnsigned(std::uint64_t n, int widthBits);
@@ -114,64 +116,19 @@ public:
     std::string rowText(int row) const;
 
 private:
+    void printText(std::string_view text);
+    // Whether byte, printed now, fills the cursor's cell and moves it one
+    // column right with nothing else to do (the way placeSimpleRun goes). A
+    // deferred line move leaves the cursor in the last column, so it never
+    // takes this way.
+    bool fillsOneCell(char byte) const {
+        const auto value = static_cast<unsigned char>(byte);
+        return value < 0x80 && value != '\r' && value != '\n' && cursorColumn_ < columns;
+    }
     std::size_t placeSimpleRun(std::string_view text, std::size_t pos);
-    void printPlacing(std::string_view text);
     void noteOutput() {
         if (callOnOutput_) device_.outputChanged(*this);
     }
-    // Only a run placed whole before the row's last column counts: there the
-    // cursor moves by its length and nothing else changes. A deferred line
-    // move leaves the cursor in the last column, where no such run starts.
-    bool repeatsPlacedRun(std::string_view text) const {
-        const std::size_t size = text.size();
-        if (size == 0 || size >= columns) return false;
-        const int start = (cursorRow_ - 1) * columns + (cursorColumn_ - 1);
-        const PlacedRun& run = placedRuns_[static_cast<std::size_t>(start) % placedRuns_.size()];
-        return run.key == runKey(start, size) && sameBytes(run.text, text.data(), size);
-    }
-    // Where a run starts, its length and the colours it was placed in, as one
-    // number; 0 for none, since every run has a length.
-    std::uint32_t runKey(int start, std::size_t size) const {
-        return static_cast<std::uint32_t>(start) | static_cast<std::uint32_t>(size) << 12 |
-               colourKey_;
-    }
-    // Whether the size bytes at a and b are equal, in a few word compares:
-    // the first and the last words, which overlap where size is no multiple.
-    template <typename Word>
-    static Word differenceAt(const char* a, const char* b) {
-        Word x = 0;
-        Word y = 0;
-        std::memcpy(&x, a, sizeof x);
-        std::memcpy(&y, b, sizeof y);
-        return x ^ y;
-    }
-    static bool sameBytes(const char* a, const char* b, std::size_t size) {
-        using std::uint16_t, std::uint32_t, std::uint64_t;
-        if (size > 32) {
-            for (std::size_t i = 0; i + 8 < size; i += 8)
-                if (differenceAt<uint64_t>(a + i, b + i) != 0) return false;
-            return differenceAt<uint64_t>(a + size - 8, b + size - 8) == 0;
-        }
-        if (size >= 16)
-            return (differenceAt<uint64_t>(a, b) | differenceAt<uint64_t>(a + 8, b + 8) |
-                    differenceAt<uint64_t>(a + size - 16, b + size - 16) |
-                    differenceAt<uint64_t>(a + size - 8, b + size - 8)) == 0;
-        if (size >= 8)
-            return (differenceAt<uint64_t>(a, b) |
-                    differenceAt<uint64_t>(a + size - 8, b + size - 8)) == 0;
-        if (size >= 4)
-            return (differenceAt<uint32_t>(a, b) |
-                    differenceAt<uint32_t>(a + size - 4, b + size - 4)) == 0;
-        if (size >= 2)
-            return (differenceAt<uint16_t>(a, b) |
-                    differenceAt<uint16_t>(a + size - 2, b + size - 2)) == 0;
-        return size == 0 || a[0] == b[0];
-    }
-    void rememberPlacedRun(int start, std::string_view text);
-    struct PlacedRun;
-    void forgetPlacedRuns(int first, int end, const PlacedRun* except = nullptr);
-    void forgetAllPlacedRuns();
-    bool restoreLostRun(std::string_view text);
     void placeCharacter(char32_t ch);
     void lineFeed();
     void scrollUp();
@@ -180,29 +137,8 @@ private:
     ConsoleDevice& device_;
     bool watchesOutput_;
     std::array<ScreenCell, rows * columns> cells_{};
-    // The last few runs of one-byte characters placed whole on one row, with
-    // the cells they filled, as long as nothing has written over those cells
-    // since: printing one of them again at the same place and in the same
-    // colours changes no cell, so it only moves the cursor. A row redrawn in
-    // full many times over, such as a progress bar, costs little that way.
-    //
-    // A run written over in part keeps the cells that were (lostKey and the
-    // range from damagedFirst up to damagedEnd), so that printing it again
-    // restores only those; where two runs overlap and are printed in turn,
-    // as the bar and "100%" on the last rows, each print then costs a cell.
-    struct PlacedRun {
-        std::uint32_t key = 0;      // runKey of the run; 0 for none
-        std::uint32_t lostKey = 0;  // runKey of a run written over in part; 0 for none
-        int start = 0;              // its first cell
-        int length = 0;
-        int damagedFirst = 0;
-        int damagedEnd = 0;
-        char text[columns] = {};
-    };
-    std::array<PlacedRun, 8> placedRuns_{};  // a run is kept at its first cell mod 8
     int fg_ = colours::lightGrey;
     int bg_ = colours::black;
-    std::uint32_t colourKey_ = colours::lightGrey << 20 | colours::black << 24;  // for runKey
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     bool cursorVisible_ = true;

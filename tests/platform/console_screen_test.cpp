@@ -184,7 +184,7 @@ TEST(ConsoleScreen, ThreeLineEndsOnTheLastRowBringInRowsInTheCurrentColours) {
     EXPECT_EQ(s.screen.rowText(1), repeat(' ', 80));
 }
 
-// A text printed again where it stands only moves the cursor; each case places "abc" at row 5,
+// A text printed again where it stands leaves what a full print leaves; each case places "abc" at row 5,
 // column 10 in yellow on blue, does something in between, and prints `again` there (at column 10
 // unless the case says otherwise) in the colours then current. The cells must be as if every print
 // had been placed in full.
@@ -227,7 +227,7 @@ const RepeatCase repeatCases[] = {
          c.print("12\r\n");
      },
      "abc", "   1abc   ", 14, 1, "          "},
-    {"a run in the same memo slot elsewhere",
+    {"a run elsewhere on the row, then a character over its middle",
      [](ConsoleScreen& c) {
          c.locate(5, 18);
          c.print("zz");
