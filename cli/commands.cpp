@@ -21,6 +21,11 @@ namespace orvantix {
 namespace {
 
 constexpr std::string_view standardStream = "-";
+// "-" names standard output after -o only; as an operand it is no file.
+constexpr std::string_view pictureFromStandardInput =
+    "pictures are not read from standard input; name the picture's file";
+constexpr std::string_view tableFromStandardInput =
+    "tables are not read from standard input; name the table's file";
 // Above any picture the decoder takes (two megapixels to be fitted) in any
 // sensible encoding, and small enough that the file and the decoder's budget
 // for the largest picture stay within 64 MiB; a larger file is refused before
@@ -66,11 +71,26 @@ FileBytes readWholeFile(System& system, const std::string& name, std::uint64_t l
     return file;
 }
 
+// A device, such as /dev/null, is never replaced; standard output is what
+// the user may have meant.
+std::string deviceHint(const DataFileResult& result) {
+    return result.failure == OutputFailure::device ? " (to write to standard output: -o -)" : "";
+}
+
 // As the result screen says it: the reason, then what became of an older table.
 std::string notWrittenText(const DataFileResult& result, const std::string& destination) {
     return "not written: " + std::string(failureText(result.failure)) + "; " +
            (result.hadTable ? printableText(destination) + std::string(oldTableNote(result))
-                            : std::string(noTableWrittenText));
+                            : std::string(noTableWrittenText)) +
+           deviceHint(result);
+}
+
+// The same for decode's picture, which no table stands for: without an older
+// file the picture's name is said with the reason, so the message names both.
+std::string pictureNotWrittenText(const DataFileResult& result, const std::string& destination) {
+    if (result.hadTable) return notWrittenText(result, destination);
+    return "not written: " + std::string(failureText(result.failure)) + "; " +
+           printableText(destination) + " was not made" + deviceHint(result);
 }
 
 // ---- convert ---------------------------------------------------------------
@@ -86,6 +106,10 @@ struct ConvertRun {
 
     PictureOutcome convertOne(const std::string& picture) {
         const ConvertRequest& request = command.convert;
+        if (picture == standardStream) {
+            message(err, picture, std::string(pictureFromStandardInput));
+            return PictureOutcome::failed;
+        }
         ByteReader reader;
         FileBytes file;
         PictureVerdict verdict;
@@ -149,6 +173,10 @@ struct ConvertRun {
 // file cannot be read (said on err).
 std::optional<TableReading> readTableFile(System& system, const std::string& table,
                                           std::FILE* problems, std::FILE* err) {
+    if (table == standardStream) {
+        message(err, table, std::string(tableFromStandardInput));
+        return std::nullopt;
+    }
     const FileBytes file = readWholeFile(system, table, largestTableText, "larger than any table");
     if (!file.failure.empty()) {
         message(err, table, file.failure);
@@ -200,15 +228,22 @@ int runConvert(const Command& command, System& system, const LocalTimeSource& cl
     return written == command.convert.pictures.size() ? 0 : 1;
 }
 
+// Each table's report is written out before the next table is read, so a
+// report that cannot be written (a full disk, a closed pipe) is said of its
+// table and fails the command.
 int runCheck(const Command& command, System& system, std::FILE* out, std::FILE* err) {
     int status = 0;
     for (const std::string& table : command.tables) {
         const std::optional<TableReading> reading = readTableFile(system, table, out, err);
         if (!reading || !reading->whole()) status = 1;
-        if (!reading || !command.verbose) continue;
-        std::fputs(tableVerdictLine(*reading, table).c_str(), out);
+        if (reading && command.verbose) std::fputs(tableVerdictLine(*reading, table).c_str(), out);
+        const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
+        std::clearerr(out);
+        if (!written) {
+            message(err, table, "cannot write to standard output");
+            status = 1;
+        }
     }
-    std::fflush(out);
     return status;
 }
 
@@ -238,11 +273,7 @@ int runDecode(const Command& command, System& system, std::FILE* out, std::FILE*
         file.create(system, destination);
         file.print(picture);
         if (!file.close()) {
-            // The picture is no table: without an older file the reason alone is said.
-            const DataFileResult result = failedCloseResult(file, 0);
-            message(err, table,
-                    result.hadTable ? notWrittenText(result, destination)
-                                    : "not written: " + std::string(failureText(result.failure)));
+            message(err, table, pictureNotWrittenText(failedCloseResult(file, 0), destination));
             status = 1;
             continue;
         }

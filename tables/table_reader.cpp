@@ -134,13 +134,20 @@ std::optional<unsigned> plainNumber(std::string_view digits, unsigned max) {
     return value;
 }
 
-// The item in quotes, for the report. Built by appending: GCC 12 takes
-// "'" + std::string(item) for an overlapping copy (GCC bug 105329).
+// The item in quotes, for the report; an item longer than any entry can be
+// is cut to its first characters and "...", so one line of a megabyte does
+// not come back whole. Built by appending: GCC 12 takes "'" + std::string(item)
+// for an overlapping copy (GCC bug 105329).
 std::string quoted(std::string_view item) {
+    constexpr long long longestQuoted = 40;
     std::string text;
-    text.reserve(item.size() + 2);
     text += '\'';
-    text.append(item);
+    if (item.size() > longestQuoted && textLength(item) > longestQuoted) {
+        text += firstChars(item, longestQuoted);
+        text += "...";
+    } else {
+        text.append(item);
+    }
     text += '\'';
     return text;
 }
@@ -692,7 +699,8 @@ private:
             std::string what =
                 std::string(firstOtherEndIsLf_ ? "LF" : "lone CR") + " line end, not CR LF";
             if (otherLineEnds_ > 1)
-                what += " (and " + std::to_string(otherLineEnds_ - 1) + " more lines after it)";
+                what += " (and " + std::to_string(otherLineEnds_ - 1) +
+                        (otherLineEnds_ == 2 ? " more line after it)" : " more lines after it)");
             reading_.problems[lineEndProblem_].what = what;
         }
         std::stable_sort(

@@ -15,7 +15,7 @@ std::string_view failureText(OutputFailure failure) {
         case OutputFailure::nameTooLong:
             return "the name is too long for the file system";
         case OutputFailure::directoryMissing:
-            return "the directory no longer exists";
+            return "the directory does not exist";
         case OutputFailure::readOnlyFileSystem:
             return "the file system is read-only";
         case OutputFailure::directoryProtected:
@@ -36,6 +36,8 @@ std::string_view failureText(OutputFailure failure) {
             return "cannot replace the file";
         case OutputFailure::inUse:
             return "the file is in use by another program";
+        case OutputFailure::device:
+            return "the name is a device, not a file";
     }
     return "";
 }

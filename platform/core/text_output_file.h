@@ -22,7 +22,7 @@ enum class OutputFailure {
     none,
     notCreated,          // the file could not be made, for none of the reasons below
     nameTooLong,         // the name is longer than the file system allows
-    directoryMissing,    // the directory the file goes in is gone
+    directoryMissing,    // the directory the file goes in is not there (or no longer)
     readOnlyFileSystem,  // the file system is mounted read-only
     directoryProtected,  // the user may not make files in the directory
     writeProtected,      // an existing destination the user may not write
@@ -33,6 +33,7 @@ enum class OutputFailure {
     fileTooLarge,        // a file-size limit cut the file
     notReplaced,         // the finished file could not take the destination's place
     inUse,               // another program holds the destination open
+    device,              // the destination is a device (such as /dev/null), not a file
 };
 
 // A short phrase for the failure, such as "disk full"; "" for none.

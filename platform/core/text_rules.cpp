@@ -109,18 +109,38 @@ void appendCharacter(std::string& out, char32_t ch) {
     }
 }
 
+namespace {
+
+// Whether a character could steer a terminal or turn the text's direction:
+// the C0 controls and DEL, the C1 controls as code points and as lone bytes
+// (a terminal may take either as a control), and the bidi embeddings,
+// overrides and isolates.
+bool steersTheDisplay(char32_t ch) {
+    return ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch <= 0x9F) ||
+           (ch >= invalidByteBase + 0x80 && ch <= invalidByteBase + 0x9F) ||
+           (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069);
+}
+
+}  // namespace
+
 std::string printableText(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            shown += "\\x";
-            shown += hex[byte >> 4];
-            shown += hex[byte & 0xF];
+    shown.reserve(text.size());
+    char32_t ch = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = decodeCharacter(text, pos, ch);
+        if (!steersTheDisplay(ch)) {
+            shown.append(text.substr(pos, length));
         } else {
-            shown += c;
+            for (std::size_t i = pos; i < pos + length; ++i) {
+                const auto byte = static_cast<unsigned char>(text[i]);
+                shown += "\\x";
+                shown += hex[byte >> 4];
+                shown += hex[byte & 0xF];
+            }
         }
+        pos += length;
     }
     return shown;
 }

@@ -76,8 +76,10 @@ constexpr std::uint64_t maskToWidth(std::uint64_t n, int widthBits) {
 // Decimal digits of an unsigned value, no sign, blank or leading zero.
 std::string unsignedText(std::uint64_t n);
 
-// Control characters shown as \xNN, so that a name or argument repeated in a
-// message cannot send sequences to the terminal.
+// Control characters (C0, DEL and C1, as code points or as lone bytes) and the
+// bidi overrides shown as \xNN, a byte each, so that a name or argument
+// repeated in a message cannot send sequences to the terminal or reorder what
+// it shows.
 std::string printableText(std::string_view text);
 // Nearest integer, a tie going to the even neighbour (2.5 -> 2, 3.5 -> 4).
 long long roundHalfEven(long double value);

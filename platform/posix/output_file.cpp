@@ -153,7 +153,9 @@ DestinationCheck checkDestination(const std::string& name) {
         }
         check.path = *target;
     }
-    if (!S_ISREG(st.st_mode))
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        check.failure = OutputFailure::device;
+    else if (!S_ISREG(st.st_mode))
         check.failure = OutputFailure::notReplaced;
     else
         check.failure = writeRefusal(check.path, st.st_mode);

@@ -104,8 +104,9 @@ ColourMode colourModeFor(const char* colorterm, const char* noColor) {
 
 std::optional<std::string> terminalTypeRefusal(const char* term) {
     if (term == nullptr || *term == '\0') {
-        return "TERM is not set, so the terminal's type is not known; the screens need a "
-               "terminal that moves the cursor and shows colours (such as TERM=xterm)";
+        return std::string(term == nullptr ? "TERM is not set" : "TERM is empty") +
+               ", so the terminal's type is not known; the screens need a terminal that "
+               "moves the cursor and shows colours (such as TERM=xterm)";
     }
     if (std::string_view(term) == "dumb") {
         return "this terminal (TERM=dumb) cannot move the cursor or show colours, which the "

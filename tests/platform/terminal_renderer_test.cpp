@@ -123,7 +123,7 @@ TEST(TerminalRenderer, TerminalTypesThatCannotShowTheScreensAreRefusedWithTheRea
         const char* reasonNames;  // nullptr: accepted
     };
     const Case cases[] = {
-        {nullptr, "TERM is not set"},    {"", "TERM is not set"},    {"dumb", "TERM=dumb"},
+        {nullptr, "TERM is not set"},    {"", "TERM is empty"},      {"dumb", "TERM=dumb"},
         {"xterm-256color", nullptr},     {"xterm", nullptr},         {"linux", nullptr},
         {"screen.xterm", nullptr},       {"tmux-256color", nullptr}, {"vt100", nullptr},
         {"dumb-but-not-quite", nullptr},

@@ -419,9 +419,9 @@ TEST(TextOutputFile, ADestinationThatCannotBeMadeSaysWhy) {
         {"path longer than the system takes", std::string(5000, 'x'), false,
          OutputFailure::nameTooLong, "the name is too long for the file system"},
         {"missing directory", "missing/out.txt", false, OutputFailure::directoryMissing,
-         "the directory no longer exists"},
+         "the directory does not exist"},
         {"current directory removed", "out.txt", true, OutputFailure::directoryMissing,
-         "the directory no longer exists"},
+         "the directory does not exist"},
         {"no name", "", false, OutputFailure::notCreated, "cannot create the file"},
     };
     for (const auto& c : cases) {

@@ -70,6 +70,33 @@ struct CutCase {
     std::string mid;
 };
 
+// Every character that could steer the terminal or turn the text's direction
+// is written \xNN a byte each; letters whose UTF-8 holds bytes 80 to 9F stay.
+TEST(TextRules, PrintableTextEscapesControlsC1AndBidiOverridesOnly) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"logo.bmp", "logo.bmp"},
+        {"a\x1b[2J\r\n\x7f", "a\\x1B[2J\\x0D\\x0A\\x7F"},
+        {"c1\xc2\x9b"
+         "2J",
+         "c1\\xC2\\x9B2J"},
+        {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xC2\\x80\\xC2\\x9F\xc2\xa0"},
+        {"\x9b"
+         "2J\x80\x9f",
+         "\\x9B2J\\x80\\x9F"},
+        {"\xa0\xff\xc2", "\xa0\xff\xc2"},
+        {"\xe2\x82\xac \xd0\x96 \xc3\xa9", "\xe2\x82\xac \xd0\x96 \xc3\xa9"},
+        {"\xe2\x80\xaa\xe2\x80\xae", "\\xE2\\x80\\xAA\\xE2\\x80\\xAE"},
+        {"\xe2\x81\xa6\xe2\x81\xa9", "\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
+        {"\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+         "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+        {"\xe2\x80", "\xe2\\x80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printableText(c.text), c.shown) << c.shown;
+}
+
 TEST(TextRules, CutsCountCharactersAndNeverSplitOne) {
     const std::string path40(40, 'p');
     const std::string mixed = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // a é € 😀 z

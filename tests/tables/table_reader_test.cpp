@@ -351,6 +351,13 @@ TEST(TableReader, ReportsOtherLineEndsOnceWithTheirCount) {
              return text;
          }(),
          {{1, "lone CR line end, not CR LF"}}},
+        {"two LF line ends",
+         [&] {
+             std::string text = table.text;
+             for (int i = 0; i < 2; ++i) text.erase(text.find("\r\n"), 1);
+             return text;
+         }(),
+         {{1, "LF line end, not CR LF (and 1 more line after it)"}}},
         {"no line end at the end",
          table.text.substr(0, table.text.size() - 2),
          {{9, "the last line has no line end (CR LF)"}}},
@@ -393,6 +400,31 @@ TEST(TableReader, ReadsTheSameLinesWhateverTheirEndsAre) {
         EXPECT_EQ(reading.problems[0].what, c.problem);
         EXPECT_EQ(reading.words, (std::vector<PixelWord>{1, 1, 3, 4, 4, 4, 7, 8, 9}));
         EXPECT_EQ(reading.byteCount, table.bytesWritten);
+    }
+}
+
+// A report quotes an entry of a size no table holds by its first 40
+// characters, whole characters only, and "...".
+TEST(TableReader, AnEntryLongerThanAnyIsQuotedCutShort) {
+    const std::vector<std::string> t = smallTable();
+    const std::string e = "\xc3\xa9";
+    std::string fortyE;
+    for (int i = 0; i < 40; ++i) fortyE += e;
+    const struct {
+        std::string entry;
+        std::string what;
+    } cases[] = {
+        {std::string(1 << 19, '9') + "%", "'" + std::string(40, '9') + "...' is above 65535"},
+        {std::string(39, '9') + "%", "'" + std::string(39, '9') + "%' is above 65535"},
+        {std::string(40, '9') + "%", "'" + std::string(40, '9') + "...' is above 65535"},
+        {fortyE + e + "%", "'" + fortyE + "...' is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what.substr(0, 50));
+        const TableReading reading = readTable(joinLines(edited(t, 7, "data " + c.entry)));
+        ASSERT_FALSE(reading.problems.empty());
+        EXPECT_EQ(reading.problems.front().line, 7u);
+        EXPECT_EQ(reading.problems.front().what, c.what);
     }
 }
 

@@ -394,8 +394,10 @@ TEST(ConvertCommand, ATableThatCannotBeReplacedIsLeftAsItWas) {
         {"folder.txt", "cannot replace the file; folder.txt is unchanged"},
         {"dangling.txt", "cannot replace the file; dangling.txt is unchanged"},
         {"pipe.txt", "cannot replace the file; pipe.txt is unchanged"},
-        {"/dev/null", "cannot replace the file; /dev/null is unchanged"},
-        {"no/such/folder.txt", "the directory no longer exists; no table was written"},
+        {"/dev/null",
+         "the name is a device, not a file; /dev/null is unchanged (to write to standard "
+         "output: -o -)"},
+        {"no/such/folder.txt", "the directory does not exist; no table was written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
@@ -570,10 +572,11 @@ TEST(DecodeCommand, APictureThatCannotBeReplacedOrATableThatCannotBeReadIsSaidAn
          "orvantix: logo.bmp_16.txt: not written: cannot replace the file; folder.bmp is "
          "unchanged\n"},
         {{"decode", "-o", "/dev/null", "logo.bmp_16.txt"},
-         "orvantix: logo.bmp_16.txt: not written: cannot replace the file; /dev/null is "
-         "unchanged\n"},
+         "orvantix: logo.bmp_16.txt: not written: the name is a device, not a file; /dev/null is "
+         "unchanged (to write to standard output: -o -)\n"},
         {{"decode", "-o", "no/such/folder.bmp", "logo.bmp_16.txt"},
-         "orvantix: logo.bmp_16.txt: not written: the directory no longer exists\n"},
+         "orvantix: logo.bmp_16.txt: not written: the directory does not exist; "
+         "no/such/folder.bmp was not made\n"},
         {{"decode", "missing.txt", "folder.bmp"},
          "orvantix: missing.txt: no such file\norvantix: folder.bmp: is a directory\n"},
     };
@@ -626,7 +629,7 @@ TEST(Commands, AFileSizeLimitFailsTheWriteWithItsReasonAndLeavesNoTemporary) {
         {{"convert", "-o", "new.txt", "pic.bmp"},
          "orvantix: pic.bmp: not written: file size limit reached; no table was written"},
         {{"decode", "-o", "back.bmp", "pic.bmp_16.txt"},
-         "orvantix: pic.bmp_16.txt: not written: file size limit reached"},
+         "orvantix: pic.bmp_16.txt: not written: file size limit reached; back.bmp was not made"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1] + " " + c.arguments[2]);
@@ -656,8 +659,8 @@ TEST(ConvertCommand, RootDoesNotFollowALinkPlantedToAFileTheLinksOwnerCouldNotWr
     ASSERT_TRUE(writeFile(secret, "root's own\n"));
     ASSERT_TRUE(writeFile(joinPath(theirs, "pic.bmp"), logoBitmap()));
     ASSERT_EQ(::symlink(secret.c_str(), joinPath(theirs, "pic.bmp_16.txt").c_str()), 0);
-    for (const std::string& name : {theirs, joinPath(theirs, "pic.bmp"),
-                                    joinPath(theirs, "pic.bmp_16.txt")})
+    for (const std::string& name :
+         {theirs, joinPath(theirs, "pic.bmp"), joinPath(theirs, "pic.bmp_16.txt")})
         ASSERT_EQ(::lchown(name.c_str(), planter, planter), 0) << name;
     const PlainRun result =
         runWithoutTerminal(theirs, StandardInput::nullDevice, {"convert", "pic.bmp"});

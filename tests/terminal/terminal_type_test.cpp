@@ -44,7 +44,7 @@ TEST(TerminalType, DumbOrMissingTermIsRefusedOnStandardErrorWithStatusTwoAndTheT
     const Case cases[] = {
         {"TERM=dumb", "dumb", "TERM=dumb"},
         {"TERM unset", std::nullopt, "TERM is not set"},
-        {"TERM empty", "", "TERM is not set"},
+        {"TERM empty", "", "TERM is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
