@@ -28,20 +28,25 @@ constexpr std::size_t labelFieldWidth = tableText::labelFieldWidth;
 constexpr std::size_t stampLength = labelStampLength;
 constexpr std::size_t entriesPerLine = tableText::entriesPerLine;
 
-// Whether text is the name line up to the picture's name as the writer makes
-// it: the name word, blanks up to the next print zone (never none, as a name
-// word filling a zone gets a whole zone of them), then the comment word.
-constexpr bool isNameLineStart(std::string_view text) {
+// The blanks the writer puts after the head label of the name line: up to
+// the next print zone, never none, as a label filling a zone gets a whole
+// zone of them.
+constexpr std::size_t nameLineBlanks(std::size_t headLabelLength) {
     constexpr auto zone = static_cast<std::size_t>(TextOutputFile::zoneWidth);
-    const std::size_t blanks = zone - tableText::nameWord.size() % zone;
-    return text.size() ==
-               tableText::nameWord.size() + blanks + tableText::originalNameWord.size() &&
-           text.starts_with(tableText::nameWord) && text.ends_with(tableText::originalNameWord) &&
-           text.substr(tableText::nameWord.size(), blanks).find_first_not_of(' ') ==
-               std::string_view::npos;
+    return zone - headLabelLength % zone;
+}
+
+// Whether text is the name line up to the picture's name as the writer makes
+// it after the head label headLabel ("bildname:", or a table's name and ":"):
+// the label, its blanks, then the comment word.
+constexpr bool isNameLineStart(std::string_view text, std::string_view headLabel) {
+    const std::size_t blanks = nameLineBlanks(headLabel.size());
+    return text.size() == headLabel.size() + blanks + tableText::originalNameWord.size() &&
+           text.starts_with(headLabel) && text.ends_with(tableText::originalNameWord) &&
+           text.substr(headLabel.size(), blanks).find_first_not_of(' ') == std::string_view::npos;
 }
 constexpr std::string_view nameLineStart = "bildname:     'originalname: ";
-static_assert(isNameLineStart(nameLineStart));
+static_assert(isNameLineStart(nameLineStart, tableText::nameWord));
 
 }  // namespace tableLayout
 

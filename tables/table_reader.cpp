@@ -6,6 +6,7 @@
 
 #include "platform/core/text_rules.h"
 #include "tables/table_layout.h"
+#include "writers/table_name.h"
 
 namespace orvantix {
 
@@ -74,9 +75,32 @@ private:
 
 enum class Kind { rule, name, resolution, layout, empty, data, label, end, other };
 
+bool isNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The head label a line begins with when it is a name line: "bildname:", or
+// for a named table a word of name characters from a letter up to ":" with
+// blanks and the comment word after it; "" for a line that begins otherwise.
+std::string_view headLabelOf(std::string_view line) {
+    if (line.starts_with(tableLayout::nameWord)) return tableLayout::nameWord;
+    if (line.empty() || !isNameCharacter(line[0]) || (line[0] >= '0' && line[0] <= '9') ||
+        line[0] == '_')
+        return {};
+    std::size_t end = 0;
+    while (end < line.size() && isNameCharacter(line[end])) ++end;
+    if (line.substr(end, tableNameText::labelEnd.size()) != tableNameText::labelEnd) return {};
+    end += tableNameText::labelEnd.size();
+    const std::size_t comment = line.find_first_not_of(' ', end);
+    if (comment == end || comment == std::string_view::npos ||
+        !line.substr(comment).starts_with(tableText::originalNameWord))
+        return {};
+    return line.substr(0, end);
+}
+
 Kind kindOf(std::string_view line) {
     if (line == tableLayout::ruleLine) return Kind::rule;
-    if (line.starts_with(tableLayout::nameWord)) return Kind::name;
+    if (!headLabelOf(line).empty()) return Kind::name;
     for (const FormatFacts& facts : formatFacts)
         if (line.starts_with(facts.resolutionText)) return Kind::resolution;
     if (line == factsOf(OutputFormat::runTriples).layoutLine) return Kind::layout;
@@ -336,16 +360,7 @@ private:
         const std::string_view text = current_->text;
         switch (kind) {
             case Kind::name:
-                if (!text.starts_with(tableLayout::nameLineStart)) {
-                    report(here(), "the name line does not read \"" +
-                                       std::string(tableLayout::nameLineStart) + "<picture>\"");
-                } else {
-                    reading_.sourceName = text.substr(tableLayout::nameLineStart.size());
-                    if (holdsControlCharacter(reading_.sourceName))
-                        report(here(),
-                               "the picture's name holds a control character, which the "
-                               "converter writes as '?'");
-                }
+                acceptNameLine(text);
                 break;
             case Kind::resolution:
                 acceptResolution(text);
@@ -356,6 +371,32 @@ private:
             default:
                 break;
         }
+    }
+
+    // The head label, its blanks and the comment word, then the picture's
+    // name; a head label other than "bildname:" names the table, and its
+    // label lines must carry that name.
+    void acceptNameLine(std::string_view text) {
+        const std::string_view headLabel = headLabelOf(text);
+        const std::string start = std::string(headLabel) +
+                                  std::string(tableLayout::nameLineBlanks(headLabel.size()), ' ') +
+                                  std::string(tableText::originalNameWord);
+        if (headLabel != tableLayout::nameWord) {
+            reading_.tableName =
+                headLabel.substr(0, headLabel.size() - tableNameText::labelEnd.size());
+            const TableNameFault fault = tableNameFault(reading_.tableName);
+            if (fault != TableNameFault::none)
+                report(here(), tableNameFaultText(fault, reading_.tableName));
+        }
+        if (!text.starts_with(start)) {
+            report(here(), "the name line does not read \"" + start + "<picture>\"");
+            return;
+        }
+        reading_.sourceName = text.substr(start.size());
+        if (holdsControlCharacter(reading_.sourceName))
+            report(here(),
+                   "the picture's name holds a control character, which the converter writes "
+                   "as '?'");
     }
 
     void acceptResolution(std::string_view text) {
@@ -616,7 +657,8 @@ private:
     }
 
     // The 20-character field: the 14-digit stamp, the label number, ":", NUL
-    // bytes to the end of the field; then the comment.
+    // bytes to the end of the field; or in a named table the name, "_", the
+    // label number, ":" and blanks. Then the comment.
     void readLabelLine(std::string_view text) {
         const std::size_t line = here();
         if (pendingLabel_) report(line, "a second label line in a row");
@@ -631,25 +673,50 @@ private:
         }
         const std::string_view field = text.substr(0, tableLayout::labelFieldWidth);
         const std::size_t colon = field.find(':');
+        const std::optional<std::size_t> numberStart = labelNumberStart(field, colon, line);
+        if (!numberStart) return;
+        const bool named = !reading_.tableName.empty();
+        const char fill = named ? ' ' : '\0';
+        if (!std::all_of(field.begin() + static_cast<long>(colon) + 1, field.end(),
+                         [fill](char c) { return c == fill; })) {
+            report(line, named ? "the label field is not filled up with blanks"
+                               : "the label field is not filled up with NUL bytes");
+            return;
+        }
+        const std::string_view numberText = field.substr(*numberStart, colon - *numberStart);
+        const auto number = plainNumber(numberText, 65535);
+        if (!number || *number != labelsSeen_)
+            report(line, "label number " + std::string(numberText) + " where " +
+                             std::to_string(labelsSeen_) + " belongs");
+        if (!named) noteStamp(field.substr(0, tableLayout::stampLength), line);
+    }
+
+    // Where the label number begins in the field: after the 14-digit stamp,
+    // or after the table's name and
+    // "_"; none, reported, when the field does not begin so or has no ":"
+    // after a number's room.
+    std::optional<std::size_t> labelNumberStart(std::string_view field, std::size_t colon,
+                                                std::size_t line) {
+        if (!reading_.tableName.empty()) {
+            const std::string prefix = reading_.tableName + std::string(tableNameText::labelJoin);
+            if (field.starts_with(prefix) && colon != std::string_view::npos &&
+                colon > prefix.size())
+                return prefix.size();
+            report(line, "the label is not " + prefix + ", a number and ':'");
+            return std::nullopt;
+        }
         const std::string_view stamp = field.substr(0, tableLayout::stampLength);
         const bool digits =
             std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits || colon == std::string_view::npos || colon <= tableLayout::stampLength) {
             report(line, "the label is not a 14-digit stamp, a number and ':'");
-            return;
+            return std::nullopt;
         }
-        if (!std::all_of(field.begin() + static_cast<long>(colon) + 1, field.end(),
-                         [](char c) { return c == '\0'; })) {
-            report(line, "the label field is not filled up with NUL bytes");
-            return;
-        }
-        const auto number = plainNumber(
-            field.substr(tableLayout::stampLength, colon - tableLayout::stampLength), 65535);
-        if (!number || *number != labelsSeen_)
-            report(line, "label number " +
-                             std::string(field.substr(tableLayout::stampLength,
-                                                      colon - tableLayout::stampLength)) +
-                             " where " + std::to_string(labelsSeen_) + " belongs");
+        return tableLayout::stampLength;
+    }
+
+    // Every label of a table without a name carries the stamp of the first.
+    void noteStamp(std::string_view stamp, std::size_t line) {
         if (!stamp_)
             stamp_ = std::string(stamp);
         else if (*stamp_ != stamp)
@@ -775,7 +842,7 @@ std::string tableVerdictLine(const TableReading& reading, std::string_view name)
         return shown + ": whole, format " + std::to_string(menuEntryOf(*reading.format)) + " (" +
                std::string(factsOf(*reading.format).name) + "), " + std::to_string(reading.width) +
                " x " + std::to_string(reading.height) + ", " + std::to_string(reading.byteCount) +
-               " bytes\n";
+               " bytes" + (reading.tableName.empty() ? "" : ", named " + reading.tableName) + "\n";
     return shown + ": " + std::to_string(reading.problemCount) +
            (reading.problemCount == 1 ? " problem\n" : " problems\n");
 }

@@ -1,6 +1,7 @@
 #include "writers/data_file_writer.h"
 
 #include "platform/core/text_rules.h"
+#include "writers/table_name.h"
 
 namespace orvantix {
 
@@ -81,7 +82,12 @@ void DataFileWriter::startAfresh(OutputFormat format, const LocalTimeSource& clo
 void DataFileWriter::writeHeader(const std::string& sourceName, const BitmapInfo& info) {
     out.print(tableText::ruleLine);
     out.newLine();
-    out.print(tableText::nameWord);
+    if (tableName.empty()) {
+        out.print(tableText::nameWord);
+    } else {
+        out.print(tableName);
+        out.print(tableNameText::labelEnd);
+    }
     out.padToZone();
     out.print(tableText::originalNameWord);
     out.print(commentSafeName(sourceName));
@@ -119,12 +125,16 @@ void DataFileWriter::beginEntry() {
     }
     if (pixelsSinceLabel >= facts->labelDistance) {
         ++labelCounter;
-        label.assign(stamp.content());
-        label.append(unsignedText(labelCounter));
-        label.append(":");
         pixelsSinceLabel = 0;
         out.newLine();
-        out.print(label.text());
+        if (tableName.empty()) {
+            label.assign(stamp.content());
+            label.append(unsignedText(labelCounter));
+            label.append(":");
+            out.print(label.text());
+        } else {
+            out.print(namedLabelField(tableName, labelCounter));
+        }
         out.print(tableText::labelComment);
     }
     out.newLine();

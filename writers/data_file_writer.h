@@ -169,6 +169,11 @@ public:
 
     static constexpr std::uint8_t itemsPerLine = tableText::entriesPerLine;
 
+    // The table's name for one program among others (see table_name.h): set
+    // before open and kept for every file after; empty for the head label
+    // "bildname:" and label lines of the stamp, NUL-filled.
+    std::string tableName;
+
     // State the entry writers share.
     TextOutputFile out;
     const FormatFacts* facts = nullptr;  // of the format; none before the first open

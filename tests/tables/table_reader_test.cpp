@@ -20,8 +20,9 @@ struct Written {
 
 // A table as the converter writes it.
 Written writeTable(int menuEntry, int width, int height, const std::vector<PixelWord>& words,
-                   const std::string& source = "pic.bmp") {
+                   const std::string& source = "pic.bmp", const std::string& tableName = "") {
     DataFileWriter writer;
+    writer.tableName = tableName;
     Written written;
     writer.openInMemory(
         written.text, source, *formatOfMenuEntry(menuEntry),
@@ -140,6 +141,28 @@ TEST(TableReader, PlacesTheLabelBeforeALastTripleAsTheWriterDoes) {
 TEST(TableReader, TakesTheSourceNameFromTheNameLine) {
     const Written table = writeTable(2, 1, 1, {7}, "My Pic.BMP");
     EXPECT_EQ(readTable(table.text).sourceName, "My Pic.BMP");
+}
+
+TEST(TableReader, ReadsNamedTablesBackWholeWithTheirName) {
+    std::mt19937 random(20270101);
+    for (const std::string name : {"logo", "L", "Logo_Small2", "abcdefghijklmnop"}) {
+        for (int round = 0; round < 8; ++round) {
+            const int width = round < 2 ? 176 : 1 + round * 20;
+            const int height = round < 2 ? 132 : 1 + round * 15;
+            const std::vector<PixelWord> words = randomWords(
+                random, static_cast<std::size_t>(width) * height, round % 2 == 0 ? 0 : 3);
+            for (int format = 1; format <= 3; ++format) {
+                SCOPED_TRACE(name + ", " + std::to_string(width) + " x " +
+                             std::to_string(height) + ", format " + std::to_string(format));
+                const Written table = writeTable(format, width, height, words, "pic.bmp", name);
+                expectWhole(table, format, width, height, words);
+                const TableReading reading = readTable(table.text);
+                EXPECT_EQ(reading.tableName, name);
+                EXPECT_EQ(reading.sourceName, "pic.bmp");
+            }
+        }
+    }
+    EXPECT_EQ(readTable(writeTable(1, 1, 1, {7}).text).tableName, "");
 }
 
 // ---- Damaged tables -------------------------------------------------------
@@ -274,6 +297,57 @@ TEST(TableReader, ReportsEachKindOfDamageAtItsLine) {
          389, "the label is not a 14-digit stamp, a number and ':'"},
         {"label comment moved", edited(big, 389, label1.substr(0, 20) + " 'Longdatareadhelper"),
          389, "the label line is not a 20-character label field and the comment"},
+    };
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TableReading reading = readTable(joinLines(c.lines));
+        EXPECT_FALSE(reading.whole());
+        bool found = false;
+        for (const TableProblem& p : reading.problems)
+            found = found || (p.line == c.line && p.what.find(c.what) != std::string::npos);
+        EXPECT_TRUE(found) << "expected at line " << c.line << ": " << c.what << "\ngot:\n"
+                           << problemsOf(reading);
+    }
+}
+
+// 176 x 100 in format 2 as longTable, named "logo": its first label line,
+// "logo_1:" and blanks, stands at line 389.
+std::vector<std::string> longNamedTable() {
+    std::vector<PixelWord> words;
+    for (int i = 0; i < 17600; ++i) words.push_back(static_cast<PixelWord>(i * 7));
+    return splitLines(writeTable(2, 176, 100, words, "pic.bmp", "logo").text);
+}
+
+TEST(TableReader, ReportsWhatANamedTableHoldsThatTheConverterNeverWrites) {
+    const std::vector<std::string> t = longNamedTable();
+    const std::string comment = "           'Longdatareadhelper";
+    ASSERT_EQ(t[388], "logo_1:" + std::string(13, ' ') + comment);
+    const Damage cases[] = {
+        {"label padded with NUL bytes", edited(t, 389, "logo_1:" + std::string(13, '\0') + comment),
+         389, "the label field is not filled up with blanks"},
+        {"label of another name",
+         edited(t, 389, "icon_1:" + std::string(13, ' ') + comment), 389,
+         "the label is not logo_, a number and ':'"},
+        {"label of the stamp",
+         edited(t, 389, "030720240905021:" + std::string(4, '\0') + comment), 389,
+         "the label is not logo_, a number and ':'"},
+        {"label number wrong", edited(t, 773, "logo_3:" + std::string(13, ' ') + comment), 773,
+         "label number 3 where 2 belongs"},
+        {"label without its number", edited(t, 389, "logo_:" + std::string(14, ' ') + comment),
+         389, "the label is not logo_, a number and ':'"},
+        {"name line without its blanks", edited(t, 2, "logo: 'originalname: pic.bmp"), 2,
+         "the name line does not read \"logo:         'originalname: <picture>\""},
+        {"a name too long for its labels",
+         edited(t, 2, "abcdefghijklmnopq:          'originalname: pic.bmp"), 2,
+         "the name 'abcdefghijklmnopq' is 17 characters long"},
+        {"a name like a label", edited(t, 2, "logo_2:       'originalname: pic.bmp"), 2,
+         "the name 'logo_2' ends in _ and a number"},
+        {"a name of no letter first", edited(t, 2, "1logo:        'originalname: pic.bmp"), 2,
+         "not the name line"},
+        {"BILDNAME as a name", edited(t, 2, "BILDNAME:     'originalname: pic.bmp"), 2,
+         "the name 'BILDNAME' is the head label of every table without a name"},
+        {"bildname with named labels", edited(t, 2, "bildname:     'originalname: pic.bmp"),
+         389, "the label is not a 14-digit stamp, a number and ':'"},
     };
     for (const Damage& c : cases) {
         SCOPED_TRACE(c.name);
