@@ -21,6 +21,9 @@ struct ConvertRequest {
     // The label stamp's moment; none for the local time at each table.
     std::optional<LocalTime> stamp;
     bool anyPicture = false;
+    // The name every table's labels begin with; empty for "bildname:" and the
+    // stamp's labels.
+    std::string labelName;
     std::vector<std::string> pictures;
 };
 

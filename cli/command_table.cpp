@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "platform/core/text_rules.h"
 #include "writers/data_file_writer.h"
+#include "writers/label_name.h"
 
 namespace orvantix {
 
@@ -54,6 +55,14 @@ constexpr Option stampOption{
         command.convert.stamp = stamp;
         return std::optional<std::string>();
     }};
+constexpr Option nameOption{
+    '\0', "name", "NAME", [](Command& command, const std::string& value) {
+        const LabelNameFault fault = labelNameFault(value);
+        if (fault != LabelNameFault::none)
+            return std::optional<std::string>(labelNameFaultText(fault, value));
+        command.convert.labelName = value;
+        return std::optional<std::string>();
+    }};
 constexpr Option anyPictureOption{'\0', "any-picture", "",
                                   [](Command& command, const std::string&) {
                                       command.convert.anyPicture = true;
@@ -74,6 +83,11 @@ constexpr std::array convertOptions = {
                   "the local time, so a build makes the same bytes every\n"
                   "time; SOURCE_DATE_EPOCH (seconds since 1970, taken as\n"
                   "UTC) does the same when --stamp is not given"},
+    CommandOption{&nameOption,
+                  "begin the labels with NAME (NAME:, NAME_1:, ...,\n"
+                  "filled with blanks, not NUL bytes), so that one\n"
+                  "program can include tables of several pictures: a\n"
+                  "letter, then letters, digits and _, at most 16"},
     CommandOption{&anyPictureOption,
                   "also read PNG, JPEG, GIF and bitmaps of every header\n"
                   "version and depth, with the same size limit; the\n"

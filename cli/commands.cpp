@@ -149,7 +149,7 @@ struct ConvertRun {
         PictureSource source(verdict.picture);
         const TableWriting writing =
             writeTable(source, toStream ? tableInMemory(text) : tableFile(system, destination),
-                       TableRequest{request.format, name, clock});
+                       TableRequest{request.format, name, clock, request.labelName});
         if (writing.ranShort) message(err, picture, std::string(ranShortNote));
         if (!writing.result.complete()) {
             message(err, picture, notWrittenText(writing.result, destination));

@@ -66,6 +66,7 @@ PictureSource::PictureSource(AcceptedPicture& picture) : picture_(picture) {
 
 void openTable(DataFileWriter& writer, const TableSink& sink, const TableRequest& request,
                const BitmapInfo& info) {
+    writer.labelName = request.labelName;
     if (sink.text != nullptr)
         writer.openInMemory(*sink.text, request.sourceName, request.format, info, request.clock);
     else if (sink.system != nullptr)
@@ -82,7 +83,7 @@ TableWriting closeTable(DataFileWriter& writer, const PictureSource& source) {
 
 TableInMemory convertPicture(std::string_view bytes, OutputFormat format,
                              const std::string& sourceName, const LocalTime& stamp,
-                             bool anyPicture) {
+                             bool anyPicture, const std::string& labelName) {
     TableInMemory converted;
     ByteReader reader;
     reader.openBytes(bytes);
@@ -90,7 +91,7 @@ TableInMemory convertPicture(std::string_view bytes, OutputFormat format,
     if (!converted.verdict.accepted()) return converted;
     PictureSource source(converted.verdict.picture);
     converted.writing = writeTable(source, tableInMemory(converted.text),
-                                   TableRequest{format, sourceName, [&] { return stamp; }});
+                                   TableRequest{format, sourceName, [&] { return stamp; }, labelName});
     return converted;
 }
 

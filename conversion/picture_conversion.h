@@ -104,12 +104,14 @@ inline TableSink tableInMemory(std::string& text) {
     return TableSink{nullptr, std::string(), &text};
 }
 
-// What the table is made as: its format, the picture's name inside it, and
-// the clock read once for the label stamp.
+// What the table is made as: its format, the picture's name inside it, the
+// clock read once for the label stamp, and the name its labels begin with
+// (empty for "bildname:" and the stamp's labels).
 struct TableRequest {
     OutputFormat format = OutputFormat::words;
     std::string sourceName;
     LocalTimeSource clock;
+    std::string labelName = "";
 };
 
 struct TableWriting {
@@ -155,6 +157,6 @@ struct TableInMemory {
 };
 TableInMemory convertPicture(std::string_view bytes, OutputFormat format,
                              const std::string& sourceName, const LocalTime& stamp,
-                             bool anyPicture);
+                             bool anyPicture, const std::string& labelName = "");
 
 }  // namespace orvantix

@@ -1,7 +1,7 @@
 // The table reader on hostile text. Inputs whose first byte is below 8 are turned
-// into a real table first (size, format and words from the bytes, written by
-// the converter's own writer) and then damaged by a few edits the bytes choose:
-// lines dropped, doubled, swapped or cut, bytes changed. Whatever the text, the
+// into a real table first (size, format, words and whether its labels are named
+// from the bytes, written by the converter's own writer) and then damaged by a
+// few edits the bytes choose: lines dropped, doubled, swapped or cut, bytes changed. Whatever the text, the
 // reading must end, list its problems in line order within the text's lines,
 // and call a table whole only when the converter writes exactly that text for
 // the words the reading gives back.
@@ -23,7 +23,8 @@ namespace orvantix::fuzz {
 namespace {
 
 const std::string sourceName = "t.bmp";
-constexpr std::string_view nameLineStart = "bildname:     'originalname: ";
+// The name line's comment word, after which the picture's name follows.
+constexpr std::string_view originalNameWord = "'originalname: ";
 constexpr std::size_t stampLength = 14;
 constexpr std::string_view labelComment = "           'Longdatareadhelper";
 
@@ -44,10 +45,12 @@ LocalTime momentOf(std::string_view stamp) {
 }
 
 Written writeTable(OutputFormat format, std::uint16_t width, std::uint16_t height,
-                   const std::vector<PixelWord>& words, const LocalTime& moment) {
+                   const std::vector<PixelWord>& words, const LocalTime& moment,
+                   const std::string& labelName) {
     const std::string path = privateDirectory() + "/" + sourceName;
     PosixSystem system;
     DataFileWriter writer;
+    writer.labelName = labelName;
     writer.open(system, path, format, BitmapInfo{width, height, 24, 54}, [&] { return moment; });
     for (const PixelWord word : words) writer.putPixel(word);
     const DataFileResult result = writer.close();
@@ -55,10 +58,8 @@ Written writeTable(OutputFormat format, std::uint16_t width, std::uint16_t heigh
     Written written{readWholeFile(path + std::string(destinationEnding(format))),
                     result.bytesWritten};
     // The writer was handed the full path; the table names the picture as listed.
-    const std::size_t nameLine = written.text.find(nameLineStart);
-    const std::size_t nameEnd = written.text.find("\r\n", nameLine);
-    written.text.replace(nameLine + nameLineStart.size(), nameEnd - nameLine - nameLineStart.size(),
-                         sourceName);
+    const std::size_t nameAt = written.text.find(originalNameWord) + originalNameWord.size();
+    written.text.replace(nameAt, written.text.find("\r\n", nameAt) - nameAt, sourceName);
     return written;
 }
 
@@ -69,6 +70,7 @@ struct Table {
     std::uint16_t width = 1;
     std::uint16_t height = 1;
     std::vector<PixelWord> words;
+    std::string labelName;  // empty for "bildname:" and the stamp's labels
 };
 
 Table tableFromChoices(Choices& choices) {
@@ -86,6 +88,10 @@ Table tableFromChoices(Choices& choices) {
         t.words.insert(t.words.end(), std::min(run, count - t.words.size()),
                        palette[choose(choices, paletteSize)]);
     }
+    // Half the tables are named, the longest name among them.
+    const std::string_view names[] = {"", "logo", "Pic_9x", "abcdefghijklmnop"};
+    const std::size_t named = choose(choices, 6);
+    if (named < std::size(names)) t.labelName = names[named];
     return t;
 }
 
@@ -170,11 +176,11 @@ void checkWholeTable(const TableReading& reading, std::string_view text) {
             "a whole table without all its words");
     std::string stamp = "00000000000000";
     const std::size_t label = text.find(labelComment, text.find("\r\ndata "));
-    if (label != std::string_view::npos && label >= 20)
+    if (label != std::string_view::npos && label >= 20 && reading.labelName.empty())
         stamp = text.substr(label - 20, stampLength);
-    Written again =
-        writeTable(*reading.format, reading.width, reading.height, reading.words, momentOf(stamp));
-    const std::size_t nameAt = again.text.find(nameLineStart) + nameLineStart.size();
+    Written again = writeTable(*reading.format, reading.width, reading.height, reading.words,
+                               momentOf(stamp), reading.labelName);
+    const std::size_t nameAt = again.text.find(originalNameWord) + originalNameWord.size();
     again.text.replace(nameAt, sourceName.size(), reading.sourceName);
     if (again.text != text) fail("a whole table differs from what the converter writes for it");
     if (again.bytesWritten != reading.byteCount)
@@ -204,7 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Choices choices{fnv1a(input)};
     const Table table = tableFromChoices(choices);
     const Written written =
-        writeTable(table.format, table.width, table.height, table.words, LocalTime{2024, 3, 7});
+        writeTable(table.format, table.width, table.height, table.words, LocalTime{2024, 3, 7},
+                   table.labelName);
     const TableReading intact = readTable(written.text);
     if (!intact.whole()) fail("a table as written is not whole: " + intact.problems[0].what);
     require(intact.words == table.words, "a table as written reads back to other words");

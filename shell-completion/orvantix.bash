@@ -65,9 +65,13 @@ _orvantix() {
                     COMPREPLY=($(compgen -f -- "$cur"))
                     return
                     ;;
+                --name)
+                    # A name of the user's own choosing: nothing to offer.
+                    return
+                    ;;
             esac
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W "--format --output --stamp --any-picture --verbose --help" \
+                COMPREPLY=($(compgen -W "--format --output --stamp --name --any-picture --verbose --help" \
                     -- "$cur"))
             elif [[ " ${COMP_WORDS[*]} " == *" --any-picture "* ]]; then
                 _orvantix_files .bmp .png .jpg .jpeg .gif

@@ -6,7 +6,7 @@
 
 #include "platform/core/text_rules.h"
 #include "tables/table_layout.h"
-#include "writers/table_name.h"
+#include "writers/label_name.h"
 
 namespace orvantix {
 
@@ -89,8 +89,8 @@ std::string_view headLabelOf(std::string_view line) {
         return {};
     std::size_t end = 0;
     while (end < line.size() && isNameCharacter(line[end])) ++end;
-    if (line.substr(end, tableNameText::labelEnd.size()) != tableNameText::labelEnd) return {};
-    end += tableNameText::labelEnd.size();
+    if (line.substr(end, labelNameText::labelEnd.size()) != labelNameText::labelEnd) return {};
+    end += labelNameText::labelEnd.size();
     const std::size_t comment = line.find_first_not_of(' ', end);
     if (comment == end || comment == std::string_view::npos ||
         !line.substr(comment).starts_with(tableText::originalNameWord))
@@ -382,11 +382,11 @@ private:
                                   std::string(tableLayout::nameLineBlanks(headLabel.size()), ' ') +
                                   std::string(tableText::originalNameWord);
         if (headLabel != tableLayout::nameWord) {
-            reading_.tableName =
-                headLabel.substr(0, headLabel.size() - tableNameText::labelEnd.size());
-            const TableNameFault fault = tableNameFault(reading_.tableName);
-            if (fault != TableNameFault::none)
-                report(here(), tableNameFaultText(fault, reading_.tableName));
+            reading_.labelName =
+                headLabel.substr(0, headLabel.size() - labelNameText::labelEnd.size());
+            const LabelNameFault fault = labelNameFault(reading_.labelName);
+            if (fault != LabelNameFault::none)
+                report(here(), labelNameFaultText(fault, reading_.labelName));
         }
         if (!text.starts_with(start)) {
             report(here(), "the name line does not read \"" + start + "<picture>\"");
@@ -675,7 +675,7 @@ private:
         const std::size_t colon = field.find(':');
         const std::optional<std::size_t> numberStart = labelNumberStart(field, colon, line);
         if (!numberStart) return;
-        const bool named = !reading_.tableName.empty();
+        const bool named = !reading_.labelName.empty();
         const char fill = named ? ' ' : '\0';
         if (!std::all_of(field.begin() + static_cast<long>(colon) + 1, field.end(),
                          [fill](char c) { return c == fill; })) {
@@ -697,8 +697,8 @@ private:
     // after a number's room.
     std::optional<std::size_t> labelNumberStart(std::string_view field, std::size_t colon,
                                                 std::size_t line) {
-        if (!reading_.tableName.empty()) {
-            const std::string prefix = reading_.tableName + std::string(tableNameText::labelJoin);
+        if (!reading_.labelName.empty()) {
+            const std::string prefix = reading_.labelName + std::string(labelNameText::labelJoin);
             if (field.starts_with(prefix) && colon != std::string_view::npos &&
                 colon > prefix.size())
                 return prefix.size();
@@ -842,7 +842,7 @@ std::string tableVerdictLine(const TableReading& reading, std::string_view name)
         return shown + ": whole, format " + std::to_string(menuEntryOf(*reading.format)) + " (" +
                std::string(factsOf(*reading.format).name) + "), " + std::to_string(reading.width) +
                " x " + std::to_string(reading.height) + ", " + std::to_string(reading.byteCount) +
-               " bytes" + (reading.tableName.empty() ? "" : ", named " + reading.tableName) + "\n";
+               " bytes" + (reading.labelName.empty() ? "" : ", named " + reading.labelName) + "\n";
     return shown + ": " + std::to_string(reading.problemCount) +
            (reading.problemCount == 1 ? " problem\n" : " problems\n");
 }

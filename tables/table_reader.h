@@ -36,9 +36,9 @@ struct TableReading {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     std::string sourceName;  // from the name line
-    // The name of a table named for one program among others, from its head
-    // label ("logo:"); empty for a table whose head label is "bildname:".
-    std::string tableName;
+    // The name the labels begin with, from the head label ("logo:") of a
+    // table named for one program among others; empty under "bildname:".
+    std::string labelName;
     // 2 for the dimensions, then 2 per pixel (formats 1 and 2) or 3 per
     // triple (format 3), over the entries the table holds.
     std::uint32_t byteCount = 0;
@@ -62,7 +62,7 @@ TableReading readTable(std::string_view text);
 std::string tableProblemLines(const TableReading& reading, std::string_view name);
 
 // The last line of the check report: "NAME: whole, format N (name), W x H, B
-// bytes" for a whole table (and ", named TABLENAME" for a named one), else "NAME: N problem(s)" counting all of them,
+// bytes" for a whole table (and ", named LABELNAME" for a named one), else "NAME: N problem(s)" counting all of them,
 // the unlisted ones too. The name is made printable as above.
 std::string tableVerdictLine(const TableReading& reading, std::string_view name);
 

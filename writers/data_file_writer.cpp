@@ -1,7 +1,7 @@
 #include "writers/data_file_writer.h"
 
 #include "platform/core/text_rules.h"
-#include "writers/table_name.h"
+#include "writers/label_name.h"
 
 namespace orvantix {
 
@@ -82,11 +82,11 @@ void DataFileWriter::startAfresh(OutputFormat format, const LocalTimeSource& clo
 void DataFileWriter::writeHeader(const std::string& sourceName, const BitmapInfo& info) {
     out.print(tableText::ruleLine);
     out.newLine();
-    if (tableName.empty()) {
+    if (labelName.empty()) {
         out.print(tableText::nameWord);
     } else {
-        out.print(tableName);
-        out.print(tableNameText::labelEnd);
+        out.print(labelName);
+        out.print(labelNameText::labelEnd);
     }
     out.padToZone();
     out.print(tableText::originalNameWord);
@@ -127,13 +127,13 @@ void DataFileWriter::beginEntry() {
         ++labelCounter;
         pixelsSinceLabel = 0;
         out.newLine();
-        if (tableName.empty()) {
+        if (labelName.empty()) {
             label.assign(stamp.content());
             label.append(unsignedText(labelCounter));
             label.append(":");
             out.print(label.text());
         } else {
-            out.print(namedLabelField(tableName, labelCounter));
+            out.print(namedLabelField(labelName, labelCounter));
         }
         out.print(tableText::labelComment);
     }

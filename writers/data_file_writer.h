@@ -169,10 +169,10 @@ public:
 
     static constexpr std::uint8_t itemsPerLine = tableText::entriesPerLine;
 
-    // The table's name for one program among others (see table_name.h): set
-    // before open and kept for every file after; empty for the head label
-    // "bildname:" and label lines of the stamp, NUL-filled.
-    std::string tableName;
+    // The name the labels begin with, for a table among others in one program
+    // (see label_name.h): set before open and kept for every file after;
+    // empty for the head label "bildname:" and label lines of the stamp.
+    std::string labelName;
 
     // State the entry writers share.
     TextOutputFile out;

@@ -145,7 +145,8 @@ TEST(Help, ExamplesAndTheClosingLineAreWrittenForTheSystem) {
 TEST(Help, UsageLinesGoOnUnderTheFirstOptionOrSumUpTheOptions) {
     const std::string program = helpOf(CommandKind::help, posixLike);
     EXPECT_NE(program.find("       orvantix convert [-f FORMAT] [-o FILE] [--stamp TIME] "
-                           "[--any-picture]\n                        [-v] PICTURE...\n"),
+                           "[--name NAME]\n                        [--any-picture] [-v] "
+                           "PICTURE...\n"),
               std::string::npos);
     const struct {
         CommandKind kind;

@@ -20,9 +20,9 @@ struct Written {
 
 // A table as the converter writes it.
 Written writeTable(int menuEntry, int width, int height, const std::vector<PixelWord>& words,
-                   const std::string& source = "pic.bmp", const std::string& tableName = "") {
+                   const std::string& source = "pic.bmp", const std::string& labelName = "") {
     DataFileWriter writer;
-    writer.tableName = tableName;
+    writer.labelName = labelName;
     Written written;
     writer.openInMemory(
         written.text, source, *formatOfMenuEntry(menuEntry),
@@ -157,12 +157,12 @@ TEST(TableReader, ReadsNamedTablesBackWholeWithTheirName) {
                 const Written table = writeTable(format, width, height, words, "pic.bmp", name);
                 expectWhole(table, format, width, height, words);
                 const TableReading reading = readTable(table.text);
-                EXPECT_EQ(reading.tableName, name);
+                EXPECT_EQ(reading.labelName, name);
                 EXPECT_EQ(reading.sourceName, "pic.bmp");
             }
         }
     }
-    EXPECT_EQ(readTable(writeTable(1, 1, 1, {7}).text).tableName, "");
+    EXPECT_EQ(readTable(writeTable(1, 1, 1, {7}).text).labelName, "");
 }
 
 // ---- Damaged tables -------------------------------------------------------

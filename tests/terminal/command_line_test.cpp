@@ -258,6 +258,51 @@ TEST(CommandLine, HelpListsTheOptionsTheProgramTakesAndTheManualDocuments) {
     EXPECT_EQ(documented, listed);
 }
 
+// The long options a command's help lists, in its order.
+std::vector<std::string> longOptionsOf(const std::string& help) {
+    std::vector<std::string> options;
+    const std::regex optionLine(R"(^  (?:-[a-z], )?(--[a-z-]+)[ ,])");
+    for (const std::string& line : helpSection(help, "Options:")) {
+        std::smatch match;
+        if (std::regex_search(line, match, optionLine)) options.push_back(match[1]);
+    }
+    return options;
+}
+
+// Each option of each command's help is in the manual page, in the bash
+// completion's list for that command, and in the command-line page.
+TEST(CommandLine, EveryCommandsOptionsAreInTheManualTheCompletionAndTheCommandLinePage) {
+    const std::string page = sourceFile("docs/orvantix.1");
+    const std::string completion = sourceFile("shell-completion/orvantix.bash");
+    const std::string guide = sourceFile("docs/command-line.md");
+    ASSERT_FALSE(page.empty() || completion.empty() || guide.empty());
+    // The words bash offers after "-" for the command: the compgen list of
+    // its branch that holds --help.
+    const auto completed = [&](const std::string& command) {
+        const std::size_t branch =
+            completion.find(command == "convert" ? "        convert)" : "COMPREPLY=($(compgen -W \"--" +
+                                                                           std::string(command == "check" ? "verbose" : "output"));
+        const std::size_t list = completion.find("compgen -W \"--", branch);
+        const std::size_t end = completion.find('"', list + 12);
+        return completion.substr(list + 12, end - list - 12);
+    };
+    for (const std::string command : {"convert", "check", "decode"}) {
+        const std::vector<std::string> options =
+            longOptionsOf(runWith({command, "--help"}).standardOutput);
+        ASSERT_GT(options.size(), 1u) << command;
+        for (const std::string& option : options) {
+            SCOPED_TRACE(command + " " + option);
+            // mdoc's Fl puts the first "-" itself; each "-" of the text is "\-".
+            std::string manual = "Fl ";
+            for (const char c : option.substr(1)) manual += c == '-' ? std::string("\\-") : std::string(1, c);
+            EXPECT_NE(page.find(manual), std::string::npos) << "the manual lacks " << manual;
+            EXPECT_NE((" " + completed(command) + " ").find(" " + option + " "), std::string::npos)
+                << "the completion offers " << completed(command);
+            EXPECT_NE(guide.find("`" + option), std::string::npos) << "docs/command-line.md";
+        }
+    }
+}
+
 // The keys and exit statuses the manual page lists are in the help, and the
 // file names shown are the ones the writers make.
 TEST(CommandLine, HelpAgreesWithTheManualAndTheWriters) {

@@ -208,6 +208,76 @@ TEST(ConvertCommand, UsageErrorsEndWithStatusTwoAndTouchNothing) {
     EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{"logo.bmp"});
 }
 
+// A named table is the converter's own for that name; check and decode read
+// it as they read the unnamed one, and the picture decoded is the same.
+TEST(ConvertCommand, NamesTheLabelsForOneProgramAmongOthers) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("big.bmp", largePicture()));
+    ASSERT_TRUE(writeFile("icon.bmp", buildBitmap24(176, 60, randomPixels(12, 176 * 60, 4))));
+    const PlainRun named = run(dir, {"convert", "-f", "rle", "--stamp", aStamp, "--name", "logo",
+                                     "big.bmp", "--name=Icon", "icon.bmp"});
+    EXPECT_EQ(named.status.code(), 0) << named.standardError;
+    // The last --name given is the one every table of the call takes.
+    const std::string big = readFile("big.bmp_RLE.txt");
+    EXPECT_EQ(big, convertPicture(largePicture(), OutputFormat::runTriples, "big.bmp", aMoment,
+                                  false, "Icon")
+                       .text);
+    ASSERT_EQ(run(dir, {"convert", "-f", "rle", "--name", "logo", "big.bmp"}).status.code(), 0);
+    const std::string logo = readFile("big.bmp_RLE.txt");
+    const std::string icon = readFile("icon.bmp_RLE.txt");
+    for (const std::string* table : {&logo, &icon}) {
+        EXPECT_EQ(table->find('\0'), std::string::npos);
+        EXPECT_EQ(table->find("bildname"), std::string::npos);
+    }
+    EXPECT_NE(logo.find("\r\nlogo:         'originalname: big.bmp\r\n"), std::string::npos);
+    const std::string blanks(13 + 11, ' ');  // to the field's 20 characters, then the comment's
+    EXPECT_NE(logo.find("\r\nlogo_1:" + blanks + "'Longdatareadhelper\r\n"), std::string::npos);
+    EXPECT_EQ(logo.find("Icon"), std::string::npos);
+    EXPECT_NE(icon.find("\r\nIcon_1:" + blanks + "'Longdatareadhelper\r\n"), std::string::npos);
+
+    const PlainRun checked = run(dir, {"check", "-v", "big.bmp_RLE.txt", "icon.bmp_RLE.txt"});
+    EXPECT_EQ(checked.status.code(), 0);
+    EXPECT_EQ(checked.standardOutput,
+              "big.bmp_RLE.txt: whole, format 3 (rle), 176 x 132, " +
+                  std::to_string(readTable(logo).byteCount) +
+                  " bytes, named logo\n"
+                  "icon.bmp_RLE.txt: whole, format 3 (rle), 176 x 60, " +
+                  std::to_string(readTable(icon).byteCount) + " bytes, named Icon\n");
+    ASSERT_EQ(run(dir, {"convert", "-f", "rle", "big.bmp", "-o", "plain.txt"}).status.code(), 0);
+    ASSERT_EQ(run(dir, {"decode", "big.bmp_RLE.txt", "plain.txt"}).status.code(), 0);
+    EXPECT_EQ(readFile("big.bmp_RLE.bmp"), readFile("plain.bmp"));
+}
+
+TEST(ConvertCommand, RefusesANameThatIsNoBascomNameOrWouldMeetAnotherTablesLabels) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("logo.bmp", logoBitmap()));
+    const struct {
+        std::string name;
+        std::string message;
+    } cases[] = {
+        {"2logo", "the name '2logo' does not begin with a letter, as a Bascom name does"},
+        {"", "the name is empty: a table's name is a Bascom name, a letter and then letters, "
+             "digits and _"},
+        {"gr\xC3\xB6\xC3\x9F" "e",
+         "the name 'gr\xC3\xB6\xC3\x9F" "e' holds a character other than the letters A to Z, "
+         "digits and _"},
+        {"a_very_long_name_x",
+         "the name 'a_very_long_name_x' is 18 characters long; at most 16 leave room for its "
+         "longest label, a_very_long_name_22:"},
+        {"logo_2", "the name 'logo_2' ends in _ and a number, as the labels of another table's "
+                   "name do"},
+        {"Bildname", "the name 'Bildname' is the head label of every table without a name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlainRun result = run(dir, {"convert", "--name", c.name, "logo.bmp"});
+        EXPECT_EQ(result.status.code(), 2);
+        EXPECT_EQ(result.standardError,
+                  "orvantix: " + c.message + " (see 'orvantix convert --help')\n");
+    }
+    EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{"logo.bmp"});
+}
+
 TEST(CheckCommand, IsSilentOnWholeTablesAndListsEachProblemWithItsLine) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("big.bmp", largePicture()));

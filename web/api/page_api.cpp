@@ -8,6 +8,7 @@
 #include "platform/core/text_rules.h"
 #include "tables/table_reader.h"
 #include "writers/data_file_writer.h"
+#include "writers/label_name.h"
 
 namespace orvantix::web {
 
@@ -62,16 +63,26 @@ PageResult readPicture(std::string_view picture, bool anyPicture) {
     return result;
 }
 
+std::string labelNameProblem(std::string_view labelName) {
+    return labelNameFaultText(labelNameFault(labelName), labelName);
+}
+
 PageResult convertPicture(std::string_view picture, std::string_view name, int format,
-                          const LocalTime& stamp, bool anyPicture) {
+                          const LocalTime& stamp, bool anyPicture, std::string_view labelName) {
     const std::optional<OutputFormat> chosen = formatOfMenuEntry(format);
     if (!chosen) {
         PageResult refused;
         refused.message = "The format must be 1, 2 or 3";
         return refused;
     }
-    const TableInMemory converted =
-        orvantix::convertPicture(picture, *chosen, std::string(name), stamp, anyPicture);
+    // An empty name is none: the table's labels are "bildname:" and the stamp's.
+    if (!labelName.empty() && !labelNameProblem(labelName).empty()) {
+        PageResult refused;
+        refused.message = labelNameProblem(labelName);
+        return refused;
+    }
+    const TableInMemory converted = orvantix::convertPicture(
+        picture, *chosen, std::string(name), stamp, anyPicture, std::string(labelName));
     if (!converted.verdict.accepted()) return refusalOf(converted.verdict);
     PageResult result;
     if (!converted.writing.result.complete()) {

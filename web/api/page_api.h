@@ -40,9 +40,16 @@ PageResult readPicture(std::string_view picture, bool anyPicture);
 
 // The table the program writes for picture under name in format 1 to 3 with
 // the label stamp given, with its file name and byte count, and the colours
-// the table holds in pixels; or the refusal the program would show.
+// the table holds in pixels; or the refusal the program would show. A
+// labelName makes the table one for a program among others, as `convert
+// --name` does; the page checks it first with labelNameProblem.
 PageResult convertPicture(std::string_view picture, std::string_view name, int format,
-                          const LocalTime& stamp, bool anyPicture);
+                          const LocalTime& stamp, bool anyPicture,
+                          std::string_view labelName = {});
+
+// Why labelName cannot begin a table's labels, in the words `convert --name`
+// uses; "" for a name it can.
+std::string labelNameProblem(std::string_view labelName);
 
 // The check of a table, as `orvantix check --verbose NAME` prints it: text has
 // a line "NAME:LINE: what is wrong" for each problem, then the verdict line;

@@ -14,11 +14,11 @@
 
 namespace orvantix {
 
-namespace tableNameText {
+namespace labelNameText {
 // Between the name and the label number of a label line.
 constexpr std::string_view labelJoin = "_";
 constexpr std::string_view labelEnd = ":";
-}  // namespace tableNameText
+}  // namespace labelNameText
 
 // The most label lines one table can hold: one at most every labelDistance
 // pixels of the format with the shortest distance, in the largest picture.
@@ -36,16 +36,16 @@ constexpr std::size_t decimalDigits(unsigned value) {
 }
 
 // The longest name whose longest label ("NAME_22:") fills the label field.
-constexpr std::size_t longestTableName = tableText::labelFieldWidth - tableNameText::labelJoin.size() -
+constexpr std::size_t longestLabelName = tableText::labelFieldWidth - labelNameText::labelJoin.size() -
                                          decimalDigits(mostLabelLines()) -
-                                         tableNameText::labelEnd.size();
+                                         labelNameText::labelEnd.size();
 
-enum class TableNameFault {
+enum class LabelNameFault {
     none,
     empty,
     firstNotALetter,    // a Bascom name begins with a letter
     notANameCharacter,  // only letters, digits and "_" follow
-    tooLong,            // above longestTableName: the longest label would not fit
+    tooLong,            // above longestLabelName: the longest label would not fit
     endsLikeALabel,     // "logo_2" is the second label of a table named "logo"
     headLabel,          // "bildname", in any case, is the head label of every unnamed table
 };
@@ -53,11 +53,11 @@ enum class TableNameFault {
 // What is wrong with name as a table's name; none for a name the labels can
 // take. Letters are the ASCII ones; case does not make two names differ to
 // Bascom, so "BILDNAME" is refused like "bildname".
-TableNameFault tableNameFault(std::string_view name);
+LabelNameFault labelNameFault(std::string_view name);
 
 // The fault as a message: "the name 'NAME' ..." and why, with the name made
 // printable; "" for none.
-std::string tableNameFaultText(TableNameFault fault, std::string_view name);
+std::string labelNameFaultText(LabelNameFault fault, std::string_view name);
 
 // The label line's field of label number n of the table named name: the
 // name, "_", n and ":", blanks behind to the field's width.

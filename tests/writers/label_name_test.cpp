@@ -1,4 +1,4 @@
-#include "writers/table_name.h"
+#include "writers/label_name.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ std::string writeTable(OutputFormat format, int width, int height,
                        const std::vector<PixelWord>& words, const std::string& name) {
     std::string text;
     DataFileWriter writer;
-    writer.tableName = name;
+    writer.labelName = name;
     writer.openInMemory(
         text, "big.bmp", format,
         BitmapInfo{static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 24, 54},
@@ -58,45 +58,45 @@ std::set<std::string> labelsOf(const std::string& text) {
     return labels;
 }
 
-TEST(TableName, TakesBascomNamesWhoseLabelsFitAndNoOthers) {
+TEST(LabelName, TakesBascomNamesWhoseLabelsFitAndNoOthers) {
     const struct {
         std::string name;
-        TableNameFault fault;
+        LabelNameFault fault;
     } cases[] = {
-        {"logo", TableNameFault::none},
-        {"L", TableNameFault::none},
-        {"Logo_Small2", TableNameFault::none},
-        {"logo_", TableNameFault::none},
-        {"abcdefghijklmnop", TableNameFault::none},  // 16: "abcdefghijklmnop_22:" fills 20
-        {"abcdefghijklmnopq", TableNameFault::tooLong},
-        {"", TableNameFault::empty},
-        {"2logo", TableNameFault::firstNotALetter},
-        {"_logo", TableNameFault::firstNotALetter},
-        {"lo-go", TableNameFault::notANameCharacter},
-        {"lo go", TableNameFault::notANameCharacter},
-        {"gr\xC3\xB6\xC3\x9F" "e", TableNameFault::notANameCharacter},
-        {"logo:", TableNameFault::notANameCharacter},
-        {"logo_2", TableNameFault::endsLikeALabel},
-        {"a_b_10", TableNameFault::endsLikeALabel},
-        {"bildname", TableNameFault::headLabel},
-        {"BildName", TableNameFault::headLabel},
+        {"logo", LabelNameFault::none},
+        {"L", LabelNameFault::none},
+        {"Logo_Small2", LabelNameFault::none},
+        {"logo_", LabelNameFault::none},
+        {"abcdefghijklmnop", LabelNameFault::none},  // 16: "abcdefghijklmnop_22:" fills 20
+        {"abcdefghijklmnopq", LabelNameFault::tooLong},
+        {"", LabelNameFault::empty},
+        {"2logo", LabelNameFault::firstNotALetter},
+        {"_logo", LabelNameFault::firstNotALetter},
+        {"lo-go", LabelNameFault::notANameCharacter},
+        {"lo go", LabelNameFault::notANameCharacter},
+        {"gr\xC3\xB6\xC3\x9F" "e", LabelNameFault::notANameCharacter},
+        {"logo:", LabelNameFault::notANameCharacter},
+        {"logo_2", LabelNameFault::endsLikeALabel},
+        {"a_b_10", LabelNameFault::endsLikeALabel},
+        {"bildname", LabelNameFault::headLabel},
+        {"BildName", LabelNameFault::headLabel},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(tableNameFault(c.name), c.fault);
-        EXPECT_EQ(tableNameFaultText(c.fault, c.name).empty(), c.fault == TableNameFault::none);
+        EXPECT_EQ(labelNameFault(c.name), c.fault);
+        EXPECT_EQ(labelNameFaultText(c.fault, c.name).empty(), c.fault == LabelNameFault::none);
     }
-    EXPECT_EQ(longestTableName, 16u);
-    EXPECT_EQ(tableNameFaultText(TableNameFault::tooLong, "abcdefghijklmnopq"),
+    EXPECT_EQ(longestLabelName, 16u);
+    EXPECT_EQ(labelNameFaultText(LabelNameFault::tooLong, "abcdefghijklmnopq"),
               "the name 'abcdefghijklmnopq' is 17 characters long; at most 16 leave room for "
               "its longest label, abcdefghijklmnop_22:");
-    EXPECT_EQ(tableNameFaultText(TableNameFault::notANameCharacter, "a\x1b[2J"),
+    EXPECT_EQ(labelNameFaultText(LabelNameFault::notANameCharacter, "a\x1b[2J"),
               "the name 'a\\x1B[2J' holds a character other than the letters A to Z, digits and _");
 }
 
 // The named table is the unnamed one with its head label and label fields
 // changed, and nothing else: the data lines and where the labels stand.
-TEST(TableName, NamesTheHeadLabelAndEveryLabelLineAndChangesNoOtherLine) {
+TEST(LabelName, NamesTheHeadLabelAndEveryLabelLineAndChangesNoOtherLine) {
     const std::vector<PixelWord> words = test::wordsOf(test::randomPixels(3, 176 * 132));
     for (const OutputFormat format : allFormats) {
         SCOPED_TRACE(menuEntryOf(format));
@@ -127,7 +127,7 @@ TEST(TableName, NamesTheHeadLabelAndEveryLabelLineAndChangesNoOtherLine) {
 
 // Pixels that all differ give format 3 its most labels, 22; the longest name
 // still fits its last label into the field, with no blank to spare.
-TEST(TableName, TheLongestNameFillsTheFieldWithTheMostLabelsATableHolds) {
+TEST(LabelName, TheLongestNameFillsTheFieldWithTheMostLabelsATableHolds) {
     std::vector<PixelWord> words(176 * 132);
     std::iota(words.begin(), words.end(), PixelWord{0});
     const std::string text =
@@ -140,12 +140,12 @@ TEST(TableName, TheLongestNameFillsTheFieldWithTheMostLabelsATableHolds) {
 
 // Any two names the rules take, however alike, give tables with no label in
 // common, letter case not counting.
-TEST(TableName, TablesOfDifferentNamesShareNoLabel) {
+TEST(LabelName, TablesOfDifferentNamesShareNoLabel) {
     const std::vector<PixelWord> words = test::wordsOf(test::randomPixels(7, 176 * 40));
     const std::vector<std::string> names = {"a", "a1", "a_", "a__b", "A1", "a_x", "ab", "a_1x"};
     std::vector<std::set<std::string>> labels;
     for (const std::string& name : names) {
-        ASSERT_EQ(tableNameFault(name), TableNameFault::none) << name;
+        ASSERT_EQ(labelNameFault(name), LabelNameFault::none) << name;
         labels.push_back(labelsOf(writeTable(OutputFormat::runTriples, 176, 40, words, name)));
         ASSERT_GT(labels.back().size(), 3u) << name;
     }

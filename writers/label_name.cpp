@@ -1,4 +1,4 @@
-#include "writers/table_name.h"
+#include "writers/label_name.h"
 
 #include "platform/core/directory_reading.h"
 #include "platform/core/text_rules.h"
@@ -12,7 +12,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether text is "_" and digits after the rest: what a label line adds to a name.
 bool endsInLabelNumber(std::string_view name) {
-    const std::size_t join = name.rfind(tableNameText::labelJoin);
+    const std::size_t join = name.rfind(labelNameText::labelJoin);
     if (join == std::string_view::npos || join + 1 == name.size()) return false;
     for (std::size_t i = join + 1; i < name.size(); ++i)
         if (!isDigit(name[i])) return false;
@@ -30,40 +30,40 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-TableNameFault tableNameFault(std::string_view name) {
-    if (name.empty()) return TableNameFault::empty;
-    if (!isLetter(name.front())) return TableNameFault::firstNotALetter;
+LabelNameFault labelNameFault(std::string_view name) {
+    if (name.empty()) return LabelNameFault::empty;
+    if (!isLetter(name.front())) return LabelNameFault::firstNotALetter;
     for (const char c : name)
-        if (!isLetter(c) && !isDigit(c) && c != '_') return TableNameFault::notANameCharacter;
-    if (name.size() > longestTableName) return TableNameFault::tooLong;
-    if (endsInLabelNumber(name)) return TableNameFault::endsLikeALabel;
+        if (!isLetter(c) && !isDigit(c) && c != '_') return LabelNameFault::notANameCharacter;
+    if (name.size() > longestLabelName) return LabelNameFault::tooLong;
+    if (endsInLabelNumber(name)) return LabelNameFault::endsLikeALabel;
     constexpr std::string_view headLabel =
-        tableText::nameWord.substr(0, tableText::nameWord.size() - tableNameText::labelEnd.size());
-    if (sameIgnoringCase(name, headLabel)) return TableNameFault::headLabel;
-    return TableNameFault::none;
+        tableText::nameWord.substr(0, tableText::nameWord.size() - labelNameText::labelEnd.size());
+    if (sameIgnoringCase(name, headLabel)) return LabelNameFault::headLabel;
+    return LabelNameFault::none;
 }
 
-std::string tableNameFaultText(TableNameFault fault, std::string_view name) {
+std::string labelNameFaultText(LabelNameFault fault, std::string_view name) {
     const std::string shown = "the name '" + printableText(name) + "' ";
     switch (fault) {
-        case TableNameFault::none:
+        case LabelNameFault::none:
             return "";
-        case TableNameFault::empty:
+        case LabelNameFault::empty:
             return "the name is empty: a table's name is a Bascom name, a letter and then "
                    "letters, digits and _";
-        case TableNameFault::firstNotALetter:
+        case LabelNameFault::firstNotALetter:
             return shown + "does not begin with a letter, as a Bascom name does";
-        case TableNameFault::notANameCharacter:
+        case LabelNameFault::notANameCharacter:
             return shown + "holds a character other than the letters A to Z, digits and _";
-        case TableNameFault::tooLong:
+        case LabelNameFault::tooLong:
             return shown + "is " + std::to_string(name.size()) + " characters long; at most " +
-                   std::to_string(longestTableName) + " leave room for its longest label, " +
-                   std::string(name.substr(0, longestTableName)) +
-                   std::string(tableNameText::labelJoin) + std::to_string(mostLabelLines()) +
-                   std::string(tableNameText::labelEnd);
-        case TableNameFault::endsLikeALabel:
+                   std::to_string(longestLabelName) + " leave room for its longest label, " +
+                   std::string(name.substr(0, longestLabelName)) +
+                   std::string(labelNameText::labelJoin) + std::to_string(mostLabelLines()) +
+                   std::string(labelNameText::labelEnd);
+        case LabelNameFault::endsLikeALabel:
             return shown + "ends in _ and a number, as the labels of another table's name do";
-        case TableNameFault::headLabel:
+        case LabelNameFault::headLabel:
             return shown + "is the head label of every table without a name";
     }
     return "";
@@ -71,9 +71,9 @@ std::string tableNameFaultText(TableNameFault fault, std::string_view name) {
 
 std::string namedLabelField(std::string_view name, unsigned n) {
     std::string field(name);
-    field.append(tableNameText::labelJoin);
+    field.append(labelNameText::labelJoin);
     field.append(unsignedText(n));
-    field.append(tableNameText::labelEnd);
+    field.append(labelNameText::labelEnd);
     if (field.size() < tableText::labelFieldWidth)
         field.append(tableText::labelFieldWidth - field.size(), ' ');
     return field;
