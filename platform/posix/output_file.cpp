@@ -16,7 +16,10 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/temporary_names.h"
 #include "platform/posix/read_only.h"
@@ -218,6 +221,10 @@ std::string temporaryName(const TemporaryStem& stem, int attempt) {
     return stem.prefix + stem.pidText + "." + temporaryLetters(seed);
 }
 
+bool isTemporaryLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 // The writer's process number in the temporary name of entry; 0 when name is
 // no such temporary.
 pid_t writerOf(const std::string& name, const std::string& prefix) {
@@ -226,10 +233,8 @@ pid_t writerOf(const std::string& name, const std::string& prefix) {
         return 0;
     const std::size_t lettersAt = name.size() - temporaryLetterCount;
     if (name[lettersAt - 1] != '.') return 0;
-    for (std::size_t i = lettersAt; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return 0;
-    }
+    for (std::size_t i = lettersAt; i < name.size(); ++i)
+        if (!isTemporaryLetter(name[i])) return 0;
     long long pid = 0;
     for (std::size_t i = prefix.size(); i + 1 < lettersAt; ++i) {
         if (name[i] < '0' || name[i] > '9' || pid > 1'000'000'000) return 0;
@@ -238,20 +243,51 @@ pid_t writerOf(const std::string& name, const std::string& prefix) {
     return static_cast<pid_t>(pid);
 }
 
+// Whether name has the form of some table's temporary, ".<entry>.<digits>.XXXXXX".
+bool looksLikeTemporary(const std::string& name) {
+    if (name.size() < 4 + temporaryLetterCount || name.front() != '.') return false;
+    const std::size_t lettersAt = name.size() - temporaryLetterCount;
+    if (name[lettersAt - 1] != '.') return false;
+    for (std::size_t i = lettersAt; i < name.size(); ++i)
+        if (!isTemporaryLetter(name[i])) return false;
+    const std::size_t dot = name.rfind('.', lettersAt - 2);
+    return dot != std::string::npos && dot > 0 && dot + 1 < lettersAt - 1;
+}
+
+// The names in the directory open as directoryFd that have the form of a
+// temporary, as the directory held them when this process first wrote there.
+// Reading the whole directory for every table made a batch quadratic in its
+// pictures; a temporary goes stale only when its writer is killed outright,
+// which one reading per directory and process finds as well as one per table.
+const std::vector<std::string>& temporaryLookalikes(int directoryFd) {
+    // The process's own memory of what it read, as its signal state is.
+    static std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> readings;
+    static const std::vector<std::string> none;
+    struct stat st {};
+    if (::fstat(directoryFd, &st) != 0) return none;
+    const auto [reading, isNew] = readings.try_emplace({st.st_dev, st.st_ino});
+    if (!isNew) return reading->second;
+    const int listFd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return reading->second;
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        ::close(listFd);
+        return reading->second;
+    }
+    while (const dirent* found = ::readdir(dir)) {
+        std::string name = found->d_name;
+        if (looksLikeTemporary(name)) reading->second.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    return reading->second;
+}
+
 // Temporaries of this table that a process left behind when it was killed
 // outright (SIGKILL, a crash, a power cut), which no handler could remove:
 // those of the user whose writer no longer runs. Another user's, or one
 // whose writer still runs, stays.
 void removeStaleTemporaries(int directoryFd, const TemporaryStem& stem) {
-    const int listFd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (dir == nullptr) {
-        ::close(listFd);
-        return;
-    }
-    while (const dirent* found = ::readdir(dir)) {
-        const std::string name = found->d_name;
+    for (const std::string& name : temporaryLookalikes(directoryFd)) {
         const pid_t writer = writerOf(name, stem.prefix);
         if (writer <= 0 || writer == stem.pid) continue;
         if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
@@ -260,7 +296,6 @@ void removeStaleTemporaries(int directoryFd, const TemporaryStem& stem) {
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
         ::unlinkat(directoryFd, name.c_str(), 0);
     }
-    ::closedir(dir);
 }
 
 void closeDirectoryHandle(Replacement& replacement) {

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -741,6 +745,86 @@ TEST(ConvertCommand, RootDoesNotFollowALinkPlantedToAFileTheLinksOwnerCouldNotWr
     EXPECT_EQ(readFile(secret), "root's own\n");
     EXPECT_TRUE(std::filesystem::is_symlink(joinPath(theirs, "pic.bmp_16.txt")));
     EXPECT_EQ(entryNames(theirs), (std::vector<std::string>{"pic.bmp", "pic.bmp_16.txt"}));
+}
+
+// How many times the program, run with arguments in directory, asks the
+// system for a directory's entries (getdents64); none when it cannot be traced.
+std::optional<int> directoryReadsOf(const std::string& directory,
+                                    const std::vector<std::string>& arguments) {
+#if defined(__x86_64__)
+    const std::string program = programPath();
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        if (::chdir(directory.c_str()) != 0 || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(125);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(126);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return std::nullopt;
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int reads = 0;
+    bool entering = true;
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) != 0) break;
+        if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) break;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) continue;
+        if (entering) {
+            user_regs_struct registers{};
+            ::ptrace(PTRACE_GETREGS, child, nullptr, &registers);
+            if (registers.orig_rax == SYS_getdents64) ++reads;
+        }
+        entering = !entering;
+    }
+    ::waitpid(child, &status, 0);
+    return reads;
+#else
+    static_cast<void>(directory);
+    static_cast<void>(arguments);
+    return std::nullopt;
+#endif
+}
+
+// A batch reads each folder it writes in once (for temporaries that a killed
+// writer left), not once per table, so its cost grows with its pictures alone.
+TEST(ConvertCommand, ABatchReadsEachFolderItWritesInOnce) {
+    const TemporaryDirectory dir;
+    makeDirectory("more");
+    std::vector<std::string> arguments = {"convert"};
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = (i % 2 == 0 ? "p" : "more/p") + std::to_string(i) + ".bmp";
+        ASSERT_TRUE(writeFile(name, logoBitmap()));
+        arguments.push_back(name);
+    }
+    const std::optional<int> reads = directoryReadsOf(dir.path(), arguments);
+    if (!reads) GTEST_SKIP() << "the program's system calls cannot be traced here";
+    EXPECT_EQ(entryNames("more").size(), 40u) << "every picture got its table";
+    // Each small folder takes two reads: its entries, then the end.
+    EXPECT_LE(*reads, 4);
+}
+
+// The one reading of a folder still serves every table of the batch: a
+// temporary that an ended writer left of the second picture's table goes,
+// one of a writer that still runs stays.
+TEST(ConvertCommand, ABatchRemovesTheStaleTemporariesOfEveryTableItWrites) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("a.bmp", logoBitmap()));
+    ASSERT_TRUE(writeFile("b.bmp", logoBitmap()));
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string stale = ".b.bmp_16.txt." + std::to_string(ended) + ".AbCd12";
+    const std::string running = ".b.bmp_16.txt." + std::to_string(::getpid()) + ".AbCd12";
+    ASSERT_TRUE(writeFile(stale, "part of a table"));
+    ASSERT_TRUE(writeFile(running, "part of a table"));
+    EXPECT_EQ(run(dir, {"convert", "a.bmp", "b.bmp"}).status.code(), 0);
+    EXPECT_EQ(entryNames(dir.path()),
+              (std::vector<std::string>{running, "a.bmp", "a.bmp_16.txt", "b.bmp", "b.bmp_16.txt"}));
 }
 
 // Every write of the table held to one byte keeps it half written for long
