@@ -347,6 +347,8 @@ OutputFailure reserveRoom(int fd, std::size_t size) {
 OutputFailure finishInPlace(Replacement& replacement) {
     const int fd = static_cast<int>(replacement.file);
     const std::string& text = replacement.held;
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
     OutputFailure failure = reserveRoom(fd, text.size());
     if (failure == OutputFailure::none) {
         sigset_t all;
@@ -369,6 +371,12 @@ OutputFailure finishInPlace(Replacement& replacement) {
         if (failure == OutputFailure::none && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
             failure = failureOfWrite(errno);
         replacement.destinationDamaged = failure != OutputFailure::none && done > 0;
+        // Nothing written: the room reserved past the old end goes again, so
+        // that the file is the old one, as the message will say.
+        if (failure != OutputFailure::none && done == 0 && sized) {
+            const int cutBack = ::ftruncate(fd, before.st_size);
+            static_cast<void>(cutBack);
+        }
         sigprocmask(SIG_SETMASK, &previous, nullptr);
     }
     if (::close(fd) != 0 && errno != EINTR && failure == OutputFailure::none) {

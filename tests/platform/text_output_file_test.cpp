@@ -249,6 +249,27 @@ TEST(TextOutputFile, WritesThroughALinkIntoTheFileItNames) {
 #endif
 }
 
+// A relative target is taken from the link's own directory, as the system
+// takes it: a file of that name in the current directory is not touched.
+TEST(TextOutputFile, ARelativeLinkInAnotherDirectoryNamesAFileBesideIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: symbolic links, which Windows lets only some users make";
+#else
+    const TemporaryDirectory dir;
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    ASSERT_TRUE(writeFile("sub/target.txt", "old"));
+    ASSERT_TRUE(writeFile("target.txt", "unrelated"));
+    ASSERT_EQ(::symlink("target.txt", "sub/table.txt"), 0);
+    TextOutputFile out;
+    ASSERT_TRUE(out.create(test::realSystem(), "sub/table.txt"));
+    out.print("new");
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(readFile("sub/target.txt"), "new");
+    EXPECT_EQ(readFile("target.txt"), "unrelated");
+    EXPECT_EQ(entryNames("sub"), (std::vector<std::string>{"table.txt", "target.txt"}));
+#endif
+}
+
 TEST(TextOutputFile, SecondCreateOnAnOpenFileChangesNothing) {
     const TemporaryDirectory dir;
     TextOutputFile out;

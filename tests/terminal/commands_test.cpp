@@ -452,6 +452,66 @@ TEST(ConvertCommand, ARewriteInPlaceThatBreaksOffSaysTheTableMayBeIncomplete) {
     EXPECT_EQ(entryNames(dir.path()), (std::vector<std::string>{"pic.bmp", "pic.bmp_16.txt"}));
 }
 
+// Rewritten in place (no temporary can be made: refused as a write-protected
+// directory refuses it, EACCES, or as some file systems do, EPERM), an older
+// table longer than the new one ends where the new one ends, and the text is
+// synced after its last write; a write that fails before any byte is written
+// leaves the older table as it was, no longer by the room reserved for the new
+// one, and the message says so.
+TEST(ConvertCommand, ARewriteInPlaceGivesExactlyTheNewTableOrKeepsTheOldOne) {
+    const std::string olderTable = std::string(400'000, 'x') + "\r\n";
+    const std::string shortTable = "an older table\r\n";
+    const std::string newTable =
+        convertPicture(largePicture(), OutputFormat::words, "pic.bmp", aMoment, false).text;
+    ASSERT_GT(olderTable.size(), newTable.size());
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> faults;
+        std::string message;  // "" for a table written
+        bool shortOlderTable = false;
+    } cases[] = {
+        {"refused as a protected directory refuses it", {{"OPEN", "EACCES"}}, ""},
+        {"refused as not permitted", {{"OPEN", "EPERM"}}, ""},
+        {"the first write failing",
+         {{"OPEN", "EACCES"}, {"WRITE", "EIO"}},
+         "orvantix: pic.bmp: not written: write error; pic.bmp_16.txt is unchanged\n"},
+        {"the first write failing over a table shorter than the new one",
+         {{"OPEN", "EACCES"}, {"WRITE", "EIO"}},
+         "orvantix: pic.bmp: not written: write error; pic.bmp_16.txt is unchanged\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemporaryDirectory dir;
+        ASSERT_TRUE(writeFile("pic.bmp", largePicture()));
+        const std::string& older = c.shortOlderTable ? shortTable : olderTable;
+        ASSERT_TRUE(writeFile("pic.bmp_16.txt", older));
+        struct stat before {};
+        ASSERT_EQ(::stat("pic.bmp_16.txt", &before), 0);
+        auto faults = c.faults;
+        faults.emplace_back("LOG", joinPath(dir.path(), "calls.log"));
+        const PlainRun result =
+            run(dir, {"convert", "--stamp", aStamp, "pic.bmp"}, ioFaults("pic.bmp_16.txt", faults));
+        EXPECT_EQ(result.standardError, c.message);
+        EXPECT_EQ(result.status.code(), c.message.empty() ? 0 : 1) << result.status.describe();
+        struct stat after {};
+        ASSERT_EQ(::stat("pic.bmp_16.txt", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the very same file";
+        EXPECT_TRUE(readFile("pic.bmp_16.txt") == (c.message.empty() ? newTable : older))
+            << "the table holds " << readFile("pic.bmp_16.txt").size() << " bytes";
+        if (c.message.empty()) {
+            const std::string calls = readFile("calls.log");
+            const std::size_t lastWrite = calls.rfind("\npwrite ");
+            const std::size_t sync = calls.rfind("\nfsync ");
+            ASSERT_NE(lastWrite, std::string::npos) << calls;
+            EXPECT_NE(sync, std::string::npos) << calls;
+            EXPECT_GT(sync, lastWrite) << calls;
+        }
+        EXPECT_EQ(entryNames(dir.path()),
+                  (std::vector<std::string>{"calls.log", "pic.bmp", "pic.bmp_16.txt"}));
+    }
+}
+
 TEST(ConvertCommand, ATableThatCannotBeReplacedIsLeftAsItWas) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("logo.bmp", logoBitmap()));
@@ -809,7 +869,7 @@ TEST(ConvertCommand, ABatchReadsEachFolderItWritesInOnce) {
 
 // The one reading of a folder still serves every table of the batch: a
 // temporary that an ended writer left of the second picture's table goes,
-// one of a writer that still runs stays.
+// one of a writer that still runs stays, and so does another user's.
 TEST(ConvertCommand, ABatchRemovesTheStaleTemporariesOfEveryTableItWrites) {
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("a.bmp", logoBitmap()));
@@ -822,9 +882,16 @@ TEST(ConvertCommand, ABatchRemovesTheStaleTemporariesOfEveryTableItWrites) {
     const std::string running = ".b.bmp_16.txt." + std::to_string(::getpid()) + ".AbCd12";
     ASSERT_TRUE(writeFile(stale, "part of a table"));
     ASSERT_TRUE(writeFile(running, "part of a table"));
+    std::vector<std::string> kept = {running, "a.bmp", "a.bmp_16.txt", "b.bmp", "b.bmp_16.txt"};
+    // Another user's, though its writer ended too, is not the program's to remove.
+    const std::string others = ".b.bmp_16.txt." + std::to_string(ended) + ".XyZ789";
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(writeFile(others, "part of another user's table"));
+        ASSERT_EQ(::chown(others.c_str(), 4001, 4001), 0);
+        kept.insert(kept.begin() + 1, others);
+    }
     EXPECT_EQ(run(dir, {"convert", "a.bmp", "b.bmp"}).status.code(), 0);
-    EXPECT_EQ(entryNames(dir.path()),
-              (std::vector<std::string>{running, "a.bmp", "a.bmp_16.txt", "b.bmp", "b.bmp_16.txt"}));
+    EXPECT_EQ(entryNames(dir.path()), kept);
 }
 
 // Every write of the table held to one byte keeps it half written for long
