@@ -16,6 +16,7 @@
 
 #include "support/directory_search.h"
 #include "support/temp_directory.h"
+#include "support/unprivileged_run.h"
 
 namespace orvantix {
 namespace {
@@ -164,7 +165,8 @@ TEST(DirectoryLister, UnreadableDirectoryYieldsOnlyDotAndDotDot) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX only: a directory that may be entered but not read (mode 0300)";
 #else
-    if (test::ignoresPermissions()) GTEST_SKIP() << "running with permission to read any directory";
+    // Permissions bind no root: the test runs again as a user they bind.
+    if (test::ignoresPermissions()) return test::runThisTestUnprivileged();
     const TemporaryDirectory dir;
     ASSERT_EQ(::mkdir("sealed", 0700), 0);
     ASSERT_TRUE(writeFile("sealed/inside.bmp", "BM"));

@@ -22,6 +22,7 @@
 #include "support/directory_search.h"
 #include "support/real_system.h"
 #include "support/temp_directory.h"
+#include "support/unprivileged_run.h"
 
 namespace orvantix {
 namespace {
@@ -225,7 +226,8 @@ TEST(DirectorySnapshot, ASettledDirectoryMadeUnreadableListsOnlyTheWayOut) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX only: a directory that may be entered but not read (mode 0300)";
 #else
-    if (test::ignoresPermissions()) GTEST_SKIP() << "running with permission to read any directory";
+    // Permissions bind no root: the test runs again as a user they bind.
+    if (test::ignoresPermissions()) return test::runThisTestUnprivileged();
     const TemporaryDirectory dir;
     ASSERT_TRUE(test::createDirectory("closing"));
     ASSERT_TRUE(writeFile("closing/a.bmp", "BM"));

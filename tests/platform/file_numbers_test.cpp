@@ -13,6 +13,7 @@
 
 #include "support/real_system.h"
 #include "support/temp_directory.h"
+#include "support/unprivileged_run.h"
 
 namespace orvantix {
 namespace {
@@ -115,7 +116,8 @@ TEST(FileNumbers, UnreadableFileDoesNotOpen) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX only: a file without read permission (mode 0)";
 #else
-    if (test::ignoresPermissions()) GTEST_SKIP() << "running with permission to read any file";
+    // Permissions bind no root: the test runs again as a user they bind.
+    if (test::ignoresPermissions()) return test::runThisTestUnprivileged();
     const TemporaryDirectory dir;
     ASSERT_TRUE(writeFile("secret.bmp", "BM"));
     ASSERT_EQ(::chmod("secret.bmp", 0), 0);

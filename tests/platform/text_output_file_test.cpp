@@ -20,6 +20,7 @@
 #endif
 #include "support/real_system.h"
 #include "support/temp_directory.h"
+#include "support/unprivileged_run.h"
 
 namespace orvantix {
 namespace {
@@ -371,8 +372,8 @@ TEST(TextOutputFile, WriteProtectedDirectoryIsNotCreatedIn) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX only: a read-only folder on Windows still takes new files";
 #else
-    if (test::ignoresPermissions())
-        GTEST_SKIP() << "running with permission to write any directory (root)";
+    // Permissions bind no root: the test runs again as a user they bind.
+    if (test::ignoresPermissions()) return test::runThisTestUnprivileged();
     const TemporaryDirectory dir;
     ASSERT_EQ(::mkdir("locked", 0555), 0);
     ASSERT_EQ(::chdir("locked"), 0);

@@ -18,6 +18,7 @@
 #include "support/program_fixture.h"
 #include "support/row_text.h"
 #include "support/temp_directory.h"
+#include "support/unprivileged_run.h"
 
 namespace orvantix::test {
 namespace {
@@ -282,7 +283,10 @@ TEST(ConversionRun, ReportsAnUnwritableDirectoryWithoutATable) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX only: a read-only folder on Windows still takes new files";
 #endif
-    if (ignoresPermissions()) GTEST_SKIP() << "running with permission to write anywhere";
+#ifndef _WIN32
+    // Permissions bind no root: the test runs again as a user they bind.
+    if (ignoresPermissions()) return runThisTestUnprivileged();
+#endif
     const TemporaryDirectory dir;
     ProgramFixture f;
     const BitmapInfo info = prepare(f, "logo.bmp", logoBitmap());

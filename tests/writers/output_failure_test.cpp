@@ -16,6 +16,7 @@
 
 #include "support/real_system.h"
 #include "support/temp_directory.h"
+#include "support/unprivileged_run.h"
 #include "writers/data_file_writer.h"
 
 namespace orvantix {
@@ -49,9 +50,8 @@ TEST(OutputFailure, AReadOnlyDirectoryGetsNoFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX only: a read-only folder on Windows still takes new files";
 #else
-    if (test::ignoresPermissions())
-        GTEST_SKIP() << "This process ignores directory permissions (running as root), so a "
-                        "read-only directory cannot refuse the file";
+    // Permissions bind no root: the test runs again as a user they bind.
+    if (test::ignoresPermissions()) return test::runThisTestUnprivileged();
     const test::TemporaryDirectory dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     const DataFileResult result = convertLargest();
