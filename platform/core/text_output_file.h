@@ -46,10 +46,11 @@ struct Replacement {
     SystemHandle file = noHandle;       // the temporary, open for writing (or the destination)
     SystemHandle directory = noHandle;  // the directory both stand in, held for the backend
     std::string destination;            // where the finished file goes
-    std::string temporary;              // empty when the destination is rewritten in place
+    std::string temporary;              // its name; empty when it has none or the destination is rewritten in place
     std::string held;                   // the whole text of a destination rewritten in place
     unsigned permissions = 0;           // the mode bits the finished file gets (POSIX)
     bool inPlace = false;
+    bool unnamed = false;             // the temporary has no name until it takes its place
     bool destinationExisted = false;  // a file of the destination's name was there
     bool destinationDamaged = false;  // a failed rewrite in place left it part new
 };

@@ -1,6 +1,9 @@
-// The replacing output file on POSIX systems: a hidden temporary beside the
-// destination, created exclusively and for its owner's eyes alone, given its
-// final mode once complete, synced, then renamed over the destination.
+// The replacing output file on POSIX systems: a temporary beside the
+// destination, for its owner's eyes alone, given its final mode once
+// complete, synced, then put in the destination's place. Where the file
+// system has them it is a file without a name (O_TMPFILE), which a killed
+// writer cannot leave behind; elsewhere a hidden name, created exclusively,
+// and then the folder is read once per process for such names left stale.
 // Everything after the destination has been looked up goes through a handle on
 // its directory, so neither the depth of the directory nor a change of the
 // current directory can make the temporary unreachable.
@@ -303,6 +306,82 @@ void closeDirectoryHandle(Replacement& replacement) {
     replacement.directory = noHandle;
 }
 
+// ---- Unnamed temporaries -----------------------------------------------------------
+
+// A file in the directory that has no name (O_TMPFILE), readable by its owner
+// alone: one that a killed writer leaves vanishes with it, so none goes
+// stale. -1 where the system or the file system has no such files, or where
+// they cannot be named later (no /proc), and then a named temporary is made.
+int createUnnamedFile(int directoryFd) {
+#ifdef O_TMPFILE
+    if (::access("/proc/self/fd", X_OK) != 0) return -1;
+    return ::openat(directoryFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0600);
+#else
+    static_cast<void>(directoryFd);
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// Gives the complete unnamed file its place: straight under the
+// destination's name where none stood, otherwise under a temporary name that
+// a rename then puts over the destination (a link cannot replace a name).
+OutputFailure placeUnnamedFile(int fd, int directoryFd, Replacement& replacement) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (!replacement.destinationExisted) {
+        if (::linkat(AT_FDCWD, self.c_str(), directoryFd, replacement.destination.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0)
+            return OutputFailure::none;
+        if (errno != EEXIST) return failureOf(errno, OutputFailure::notReplaced);
+    }
+    const TemporaryStem stem = temporaryStem(replacement.destination);
+    bool named = false;
+    for (int attempt = 0; attempt < temporaryAttempts && !named; ++attempt) {
+        replacement.temporary = temporaryName(stem, attempt);
+        named = nameTemporaryFile(fd, directoryFd, replacement.temporary);
+        if (!named && errno != EEXIST) break;
+    }
+    if (!named) {
+        const OutputFailure failure = failureOf(errno, OutputFailure::notReplaced);
+        replacement.temporary.clear();
+        return failure;
+    }
+    OutputFailure failure = OutputFailure::none;
+    if (::renameat(directoryFd, replacement.temporary.c_str(), directoryFd,
+                   replacement.destination.c_str()) != 0) {
+        failure = failureOf(errno, OutputFailure::notReplaced);
+        ::unlinkat(directoryFd, replacement.temporary.c_str(), 0);
+    }
+    releaseTemporaryFile();
+    return failure;
+}
+
+// What closing fd would report (a network volume may say only there that the
+// disk is full), found by closing a copy, as the file must stay open until
+// it has a name.
+OutputFailure closingFailure(int fd) {
+    const int copy = ::dup(fd);
+    if (copy < 0) return OutputFailure::none;
+    if (::close(copy) != 0 && errno != EINTR) return failureOfWrite(errno);
+    return OutputFailure::none;
+}
+
+// The end of an unnamed temporary: synced and its close checked, then put in
+// place, then closed.
+OutputFailure finishUnnamed(Replacement& replacement) {
+    const int fd = static_cast<int>(replacement.file);
+    const int directoryFd = static_cast<int>(replacement.directory);
+    (void)::fchmod(fd, static_cast<mode_t>(replacement.permissions));
+    OutputFailure failure = OutputFailure::none;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) failure = failureOfWrite(errno);
+    if (failure == OutputFailure::none) failure = closingFailure(fd);
+    if (failure == OutputFailure::none) failure = placeUnnamedFile(fd, directoryFd, replacement);
+    ::close(fd);
+    replacement.file = noHandle;
+    closeDirectoryHandle(replacement);
+    return failure;
+}
+
 // ---- Rewriting in place ----------------------------------------------------------
 
 // Where no temporary can be made (a directory the user may not write) but the
@@ -401,6 +480,13 @@ OutputFailure beginReplacement(const std::string& name, Replacement& replacement
     if (directoryFd < 0) return failureOfCreate(errno);
     replacement.directory = directoryFd;
     replacement.destination = entryOf(check.path);
+    replacement.permissions = check.exists ? check.permissions : newFilePermissions();
+    const int unnamed = createUnnamedFile(directoryFd);
+    if (unnamed >= 0) {
+        replacement.file = unnamed;
+        replacement.unnamed = true;
+        return OutputFailure::none;
+    }
     const TemporaryStem stem = temporaryStem(replacement.destination);
     removeStaleTemporaries(directoryFd, stem);
     int fd = -1;
@@ -421,7 +507,6 @@ OutputFailure beginReplacement(const std::string& name, Replacement& replacement
         replacement.destinationExisted = existed;
         return failureOfCreate(error);
     }
-    replacement.permissions = check.exists ? check.permissions : newFilePermissions();
     replacement.file = fd;
     return OutputFailure::none;
 }
@@ -448,6 +533,7 @@ OutputFailure writeReplacement(Replacement& replacement, const char* data, std::
 // disk reports (a full quota on a network volume) still count as failures.
 OutputFailure finishReplacement(Replacement& replacement) {
     if (replacement.inPlace) return finishInPlace(replacement);
+    if (replacement.unnamed) return finishUnnamed(replacement);
     const int fd = static_cast<int>(replacement.file);
     const int directoryFd = static_cast<int>(replacement.directory);
     // Should the bits not take, the file stays its owner's alone: no data is at stake.
@@ -471,7 +557,7 @@ void abandonReplacement(Replacement& replacement) {
     if (replacement.file == noHandle) return;
     ::close(static_cast<int>(replacement.file));
     replacement.file = noHandle;
-    if (!replacement.inPlace) {
+    if (!replacement.inPlace && !replacement.unnamed) {
         ::unlinkat(static_cast<int>(replacement.directory), replacement.temporary.c_str(), 0);
         releaseTemporaryFile();
     }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 
 namespace orvantix {
 
@@ -43,6 +44,21 @@ int createTemporaryFile(int directoryFd, const std::string& name) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
     return fd;
+}
+
+bool nameTemporaryFile(int fd, int directoryFd, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    const bool named =
+        ::linkat(AT_FDCWD, self.c_str(), directoryFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    const int error = errno;
+    if (named) registerTemporaryFile(directoryFd, name);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return named;
 }
 
 void removeTemporaryFileNow() noexcept {

@@ -28,4 +28,9 @@ void removeTemporaryFileOnEndingSignals();
 // descriptor, or -1 with errno as the open left it.
 int createTemporaryFile(int directoryFd, const std::string& name);
 
+// Gives the unnamed file open as fd (O_TMPFILE) the name in the directory
+// directoryFd and remembers it for removal, with every signal held back in
+// between, as createTemporaryFile does. False with errno as the link left it.
+bool nameTemporaryFile(int fd, int directoryFd, const std::string& name);
+
 }  // namespace orvantix

@@ -6,15 +6,19 @@
 // read at every call, so a test can change them between steps:
 //
 //   ORVANTIX_FAULT_OPEN=ERRNO       creating such a file fails
+//   ORVANTIX_FAULT_UNNAMED=ERRNO    creating an unnamed file (O_TMPFILE) fails
 //   ORVANTIX_FAULT_WRITE=ERRNO[@N]  a write (or pwrite) fails once N bytes (default 0) are in
 //   ORVANTIX_FAULT_SHORT=N          every write takes at most N bytes
 //   ORVANTIX_FAULT_FSYNC=ERRNO      fsync and fdatasync fail
 //   ORVANTIX_FAULT_CLOSE=ERRNO      close closes, then reports the error
-//   ORVANTIX_FAULT_RENAME=ERRNO     a rename from or to such a path fails
+//   ORVANTIX_FAULT_RENAME=ERRNO     a rename from or to such a path, or a link
+//                                   that names such a path, fails
 //   ORVANTIX_FAULT_FALLOCATE=ERRNO  reserving space fails
 //   ORVANTIX_FAULT_LOG=FILE         every call on such files is noted there
 //
-// ERRNO is a name such as ENOSPC. Unknown names count as EIO.
+// ERRNO is a name such as ENOSPC. Unknown names count as EIO. An unnamed file
+// counts as such a file while ORVANTIX_FAULT_PATH is set: the program makes
+// them only for its tables, under whose names they end.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -46,6 +50,20 @@ const char* setting(const char* name) {
 bool pathMatches(const char* path) {
     const char* pattern = setting("ORVANTIX_FAULT_PATH");
     return pattern != nullptr && path != nullptr && std::strstr(path, pattern) != nullptr;
+}
+
+bool isUnnamed(int flags) {
+#ifdef O_TMPFILE
+    return (flags & O_TMPFILE) == O_TMPFILE;
+#else
+    static_cast<void>(flags);
+    return false;
+#endif
+}
+
+// Whether an open of path with flags makes or opens such a file.
+bool openMatches(const char* path, int flags) {
+    return pathMatches(path) || (isUnnamed(flags) && setting("ORVANTIX_FAULT_PATH") != nullptr);
 }
 
 bool isTracked(int fd) { return fd >= 0 && fd < trackedLimit && tracked[fd]; }
@@ -107,16 +125,27 @@ void note(const char* format, ...) {
 
 int afterOpen(int fd, const char* path, int flags) {
     if (fd >= 0 && fd < trackedLimit) {
-        tracked[fd] = pathMatches(path);
+        tracked[fd] = openMatches(path, flags);
         writtenTo[fd] = 0;
-        if (tracked[fd]) note("open %s%s\n", path, (flags & O_CREAT) ? " create" : "");
+        if (tracked[fd])
+            note("open %s%s\n", path,
+                 isUnnamed(flags) ? " unnamed" : (flags & O_CREAT) ? " create" : "");
     }
     return fd;
 }
 
 // Creating a matching file fails when asked to, before anything is made.
 bool refuseOpen(const char* path, int flags) {
-    if ((flags & O_CREAT) == 0 || !pathMatches(path)) return false;
+    if (isUnnamed(flags)) {
+        if (const int error = faultErrno("ORVANTIX_FAULT_UNNAMED")) {
+            note("open %s unnamed refused\n", path);
+            errno = error;
+            return true;
+        }
+    } else if ((flags & O_CREAT) == 0) {
+        return false;
+    }
+    if (!openMatches(path, flags)) return false;
     const int error = faultErrno("ORVANTIX_FAULT_OPEN");
     if (error == 0) return false;
     note("open %s refused\n", path);
@@ -244,6 +273,19 @@ int fdatasync(int fd) {
     return real(fd);
 }
 
+// A copy of a tracked descriptor is tracked too: a close of either reports
+// what the file system has to say about the file.
+int dup(int fd) {
+    static auto real = next<int (*)(int)>("dup");
+    const int copy = real(fd);
+    if (isTracked(fd) && copy >= 0 && copy < trackedLimit) {
+        tracked[copy] = true;
+        writtenTo[copy] = writtenTo[fd];
+        note("dup %d %d\n", fd, copy);
+    }
+    return copy;
+}
+
 int close(int fd) {
     static auto real = next<int (*)(int)>("close");
     if (!isTracked(fd)) return real(fd);
@@ -277,6 +319,17 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) {
         return -1;
     }
     return real(fromDir, from, toDir, to);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    static auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (!pathMatches(to)) return real(fromDir, from, toDir, to, flags);
+    note("link %s %s\n", from, to);
+    if (const int error = faultErrno("ORVANTIX_FAULT_RENAME")) {
+        errno = error;
+        return -1;
+    }
+    return real(fromDir, from, toDir, to, flags);
 }
 
 int fallocate(int fd, int mode, off_t offset, off_t length) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,6 +37,35 @@ mode_t permissionsOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
+}
+
+// Whether files without a name (O_TMPFILE) can be made in the current
+// directory: the POSIX backend's temporaries are such files where they can be.
+bool unnamedFilesWork() {
+#ifdef O_TMPFILE
+    const int fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+#else
+    return false;
+#endif
+}
+
+// The temporaries beside path's entries as this process holds them open:
+// the names in directory other than kept, or the files without a name in it
+// (the system shows those as "directory/#inode (deleted)"); their modes.
+std::vector<mode_t> temporaryModes(const std::string& directory, const std::string& kept) {
+    std::vector<mode_t> modes;
+    for (const std::string& name : entryNames(directory))
+        if (name != kept) modes.push_back(permissionsOf(directory + "/" + name));
+    for (const std::string& fd : entryNames("/proc/self/fd")) {
+        char target[4096] = {};
+        const std::string link = "/proc/self/fd/" + fd;
+        if (::readlink(link.c_str(), target, sizeof target - 1) <= 0) continue;
+        if (std::string(target).starts_with(directory + "/#")) modes.push_back(permissionsOf(link));
+    }
+    return modes;
 }
 
 mode_t currentUmask() {
@@ -168,11 +198,19 @@ TEST(TextOutputFile, ReplacesTheDestinationOnlyAtCloseAndKeepsItsPermissions) {
     out.newLine();
     EXPECT_EQ(readFile("logo.bmp_16.txt"), "previous table");
     const auto during = entryNames(".");
-    ASSERT_EQ(during.size(), 2u);
-    EXPECT_EQ(during[0].rfind(".logo.bmp_16.txt.", 0), 0u) << during[0];
-    // The writer's process number, then six letters.
-    EXPECT_EQ(during[0], ".logo.bmp_16.txt." + std::to_string(::getpid()) + "." +
-                             during[0].substr(during[0].size() - 6));
+#ifndef _WIN32
+    if (unnamedFilesWork()) {
+        // The temporary has no name until it takes the table's.
+        EXPECT_EQ(during, std::vector<std::string>{"logo.bmp_16.txt"});
+    } else
+#endif
+    {
+        ASSERT_EQ(during.size(), 2u);
+        EXPECT_EQ(during[0].rfind(".logo.bmp_16.txt.", 0), 0u) << during[0];
+        // The writer's process number, then six letters.
+        EXPECT_EQ(during[0], ".logo.bmp_16.txt." + std::to_string(::getpid()) + "." +
+                                 during[0].substr(during[0].size() - 6));
+    }
     EXPECT_TRUE(out.close());
     EXPECT_EQ(readFile("logo.bmp_16.txt"), "new table\r\n");
     EXPECT_EQ(entryNames("."), std::vector<std::string>{"logo.bmp_16.txt"});
@@ -220,10 +258,7 @@ TEST(TextOutputFile, TheTemporaryIsTheOwnersAloneUntilItIsComplete) {
         TextOutputFile out;
         ASSERT_TRUE(out.create(test::realSystem(), "table.txt"));
         out.print(std::string(TextOutputFile::bufferSize + 1, 'x'));  // some of it on the disk
-        std::vector<std::string> temporaries = entryNames(".");
-        std::erase(temporaries, "table.txt");
-        ASSERT_EQ(temporaries.size(), 1u);
-        EXPECT_EQ(permissionsOf(temporaries.front()), 0600u);
+        EXPECT_EQ(temporaryModes(dir.path(), "table.txt"), std::vector<mode_t>{0600});
         ASSERT_TRUE(out.close());
         EXPECT_EQ(permissionsOf("table.txt"), c.finished);
     }
@@ -306,13 +341,21 @@ TEST(TextOutputFile, SignalCleanupFindsTheTemporaryFromAnyDirectory) {
     TextOutputFile out;
     ASSERT_TRUE(out.create(test::realSystem(), "out.txt"));
     out.print("half a table");
+    const bool unnamed = unnamedFilesWork();
     ASSERT_EQ(::chdir("/"), 0);  // the handler may run anywhere
     removeTemporaryFileNow();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     EXPECT_EQ(entryNames("."), std::vector<std::string>{"out.txt"});
-    EXPECT_FALSE(out.close());
-    EXPECT_EQ(out.failure(), OutputFailure::notReplaced);
-    EXPECT_EQ(readFile("out.txt"), "kept");
+    if (unnamed) {
+        // A temporary without a name leaves nothing for the handler to remove:
+        // the writing goes on and the table takes its place.
+        EXPECT_TRUE(out.close());
+        EXPECT_EQ(readFile("out.txt"), "half a table");
+    } else {
+        EXPECT_FALSE(out.close());
+        EXPECT_EQ(out.failure(), OutputFailure::notReplaced);
+        EXPECT_EQ(readFile("out.txt"), "kept");
+    }
 #endif
 }
 

@@ -1,6 +1,7 @@
 // The commands convert, check and decode as a script runs them: the real
 // program without a terminal, its files, its messages and its exit statuses.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -11,9 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/picture_conversion.h"
@@ -807,10 +810,30 @@ TEST(ConvertCommand, RootDoesNotFollowALinkPlantedToAFileTheLinksOwnerCouldNotWr
     EXPECT_EQ(entryNames(theirs), (std::vector<std::string>{"pic.bmp", "pic.bmp_16.txt"}));
 }
 
+// The environment in which the program makes its temporaries with names, as
+// on a file system without files that have none: the fault library refuses
+// those.
+std::vector<std::pair<std::string, std::string>> namedTemporaries() {
+    return ioFaults(".txt", {{"UNNAMED", "EOPNOTSUPP"}});
+}
+
+// Whether files without a name (O_TMPFILE) can be made in the current directory.
+bool unnamedFilesWork() {
+#ifdef O_TMPFILE
+    const int fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+#else
+    return false;
+#endif
+}
+
 // How many times the program, run with arguments in directory, asks the
 // system for a directory's entries (getdents64); none when it cannot be traced.
-std::optional<int> directoryReadsOf(const std::string& directory,
-                                    const std::vector<std::string>& arguments) {
+std::optional<int> directoryReadsOf(
+    const std::string& directory, const std::vector<std::string>& arguments,
+    const std::vector<std::pair<std::string, std::string>>& environment = {}) {
 #if defined(__x86_64__)
     const std::string program = programPath();
     const pid_t child = ::fork();
@@ -819,6 +842,7 @@ std::optional<int> directoryReadsOf(const std::string& directory,
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         if (::chdir(directory.c_str()) != 0 || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             ::_exit(125);
         ::execv(program.c_str(), argv.data());
@@ -845,13 +869,16 @@ std::optional<int> directoryReadsOf(const std::string& directory,
 #else
     static_cast<void>(directory);
     static_cast<void>(arguments);
+    static_cast<void>(environment);
     return std::nullopt;
 #endif
 }
 
-// A batch reads each folder it writes in once (for temporaries that a killed
-// writer left), not once per table, so its cost grows with its pictures alone.
-TEST(ConvertCommand, ABatchReadsEachFolderItWritesInOnce) {
+// Temporaries without a name vanish with a killed writer, so none can go
+// stale and no folder is read for them: a table costs the same in a folder
+// of 100,000 entries as in an empty one, and a batch grows with its pictures
+// alone.
+TEST(ConvertCommand, ABatchReadsNoFolderWhereTemporariesHaveNoName) {
     const TemporaryDirectory dir;
     makeDirectory("more");
     std::vector<std::string> arguments = {"convert"};
@@ -860,7 +887,26 @@ TEST(ConvertCommand, ABatchReadsEachFolderItWritesInOnce) {
         ASSERT_TRUE(writeFile(name, logoBitmap()));
         arguments.push_back(name);
     }
+    if (!unnamedFilesWork()) GTEST_SKIP() << "this file system has no files without a name";
     const std::optional<int> reads = directoryReadsOf(dir.path(), arguments);
+    if (!reads) GTEST_SKIP() << "the program's system calls cannot be traced here";
+    EXPECT_EQ(entryNames("more").size(), 40u) << "every picture got its table";
+    EXPECT_EQ(*reads, 0);
+}
+
+// Where temporaries have names (on a file system without files that have
+// none), a killed writer's temporary can go stale, and the folder is read
+// for such temporaries.
+TEST(ConvertCommand, ABatchWithNamedTemporariesReadsEachFolderItWritesInOnce) {
+    const TemporaryDirectory dir;
+    makeDirectory("more");
+    std::vector<std::string> arguments = {"convert"};
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = (i % 2 == 0 ? "p" : "more/p") + std::to_string(i) + ".bmp";
+        ASSERT_TRUE(writeFile(name, logoBitmap()));
+        arguments.push_back(name);
+    }
+    const std::optional<int> reads = directoryReadsOf(dir.path(), arguments, namedTemporaries());
     if (!reads) GTEST_SKIP() << "the program's system calls cannot be traced here";
     EXPECT_EQ(entryNames("more").size(), 40u) << "every picture got its table";
     // Each small folder takes two reads: its entries, then the end.
@@ -890,8 +936,47 @@ TEST(ConvertCommand, ABatchRemovesTheStaleTemporariesOfEveryTableItWrites) {
         ASSERT_EQ(::chown(others.c_str(), 4001, 4001), 0);
         kept.insert(kept.begin() + 1, others);
     }
-    EXPECT_EQ(run(dir, {"convert", "a.bmp", "b.bmp"}).status.code(), 0);
+    EXPECT_EQ(run(dir, {"convert", "a.bmp", "b.bmp"}, namedTemporaries()).status.code(), 0);
     EXPECT_EQ(entryNames(dir.path()), kept);
+}
+
+// Whether the process pid holds open a file without a name in directory
+// (the system shows it as "directory/#inode (deleted)").
+bool holdsUnnamedFileIn(pid_t pid, const std::string& directory) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string& fd : entryNames(fds)) {
+        char target[4096] = {};
+        if (::readlink((fds + "/" + fd).c_str(), target, sizeof target - 1) > 0 &&
+            std::string(target).starts_with(directory + "/#"))
+            return true;
+    }
+    return false;
+}
+
+// SIGKILL reaches no handler; a temporary without a name vanishes with its
+// writer all the same, so a conversion killed halfway through its table
+// leaves the old table and nothing else.
+TEST(ConvertCommand, AConversionKilledHalfwayLeavesNoTemporaryWhereTemporariesHaveNoName) {
+    const TemporaryDirectory dir;
+    if (!unnamedFilesWork()) GTEST_SKIP() << "this file system has no files without a name";
+    ASSERT_TRUE(writeFile("big.bmp", largePicture()));
+    const std::string oldTable = "the table made last week\r\n";
+    ASSERT_TRUE(writeFile("big.bmp_16.txt", oldTable));
+    PtyOptions options = optionsIn(dir.path(), ioFaults("big.bmp_16.txt", {{"SHORT", "1"}}));
+    options.arguments = {"convert", "big.bmp"};
+    PtyProgram program(options);
+    bool begun = false;
+    for (int tries = 0; tries < 10'000 && !begun; ++tries) {
+        begun = holdsUnnamedFileIn(program.pid(), dir.path());
+        if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(begun) << "no temporary was begun";
+    program.signal(SIGKILL);
+    const auto status = program.waitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(status->killedBy(SIGKILL)) << status->describe();
+    EXPECT_EQ(readFile("big.bmp_16.txt"), oldTable);
+    EXPECT_EQ(entryNames(dir.path()), (std::vector<std::string>{"big.bmp", "big.bmp_16.txt"}));
 }
 
 // Every write of the table held to one byte keeps it half written for long
@@ -910,7 +995,8 @@ TEST(ConvertCommand, ASignalWhileTheTableIsWrittenLeavesTheOldOneAndNoTemporary)
             ASSERT_TRUE(writeFile("big.bmp_16.txt", oldTable));
             FileEvents events(dir.path(), IN_CREATE);
             PtyOptions options =
-                optionsIn(dir.path(), ioFaults("big.bmp_16.txt", {{"SHORT", "1"}}));
+                optionsIn(dir.path(), ioFaults("big.bmp_16.txt",
+                                               {{"SHORT", "1"}, {"UNNAMED", "EOPNOTSUPP"}}));
             options.arguments = {"convert", "big.bmp"};
             PtyProgram program(options);
             ASSERT_TRUE(program.waitFor(

@@ -357,10 +357,11 @@ TEST(HostileEntries, FifoSocketDeviceLinksAndDirectoryNamedLikeBitmapsAreNeverOp
     EXPECT_EQ(endWithEsc(program), "");
 
     // What the program opened: the bitmap (also through its link), the
-    // directory it went into, and the table it wrote.
+    // directory it went into, and the table it wrote, through a temporary with
+    // a name or one without (which the system names "#" and its inode).
     for (const std::string& name : opens.take()) {
         EXPECT_TRUE(name == "y-real.bmp" || name == "z-link.bmp" || name == "x.bmp" ||
-                    name.starts_with(".z-link.bmp.txt."))
+                    name.starts_with(".z-link.bmp.txt.") || name.starts_with("#"))
             << name << " was opened";
     }
     EXPECT_EQ(trimmed(conversion.resultRows[15]), "!!! Done !!!");

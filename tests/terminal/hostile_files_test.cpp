@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -134,9 +136,11 @@ TEST(HostileDisks, EveryFailureIsNamedAndKeepsTheOldTable) {
             EXPECT_EQ(got.entriesPerLine, expected.entriesPerLine);
             EXPECT_EQ(got.labels.size(), expected.labels.size());
             EXPECT_EQ(readFile(d + "pic.bmp_16.txt").size(), expectedTable.size());
-            // The data reached the disk before the table took the old one's place.
+            // The data reached the disk before the table took the old one's
+            // place, by a rename, or where none stood, by a link of a
+            // temporary that had no name.
             const std::size_t sync = calls.find("\nfsync ");
-            const std::size_t rename = calls.find("\nrename ");
+            const std::size_t rename = std::min(calls.find("\nrename "), calls.find("\nlink "));
             EXPECT_NE(sync, std::string::npos) << calls;
             EXPECT_NE(rename, std::string::npos) << calls;
             EXPECT_LT(sync, rename) << calls;

@@ -49,7 +49,12 @@ struct Workplace {
         writeFile(table, oldTable);
         writeFile(directory.path() + "/b-text.bmp", "plain text");
     }
-    PtyOptions options() const { return optionsIn(directory.path()); }
+    // The table goes through a named temporary, as on a file system without
+    // files that have no name, so that each moment of its writing shows in
+    // the directory.
+    PtyOptions options() const {
+        return optionsIn(directory.path(), ioFaults("a-pic.bmp.txt", {{"UNNAMED", "EOPNOTSUPP"}}));
+    }
 };
 
 // The table is the whole new one: every pixel of the picture, nothing cut.
@@ -375,7 +380,9 @@ TEST(InterruptedConversion, InADirectoryDeeperThanAnyPathTheTemporaryIsStillRemo
     ASSERT_TRUE(writeFile(deepest + "/pic.bmp", largestBitmap()));
     ASSERT_TRUE(writeFile(deepest + "/pic.bmp.txt", oldTable));
 
-    PtyProgram program(optionsIn(top.path()));
+    // A named temporary, which the handler must find by its directory's handle.
+    PtyProgram program(
+        optionsIn(top.path(), ioFaults("pic.bmp.txt", {{"UNNAMED", "EOPNOTSUPP"}})));
     ASSERT_EQ(waitForStart(program), "");
     for (int level = 0; level < levels; ++level) {
         program.send(std::string(down) + std::string(down) + std::string(enter));
