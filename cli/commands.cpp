@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bitmap/pixel_reader.h"
 #include "conversion/picture_conversion.h"
@@ -93,6 +94,39 @@ std::string pictureNotWrittenText(const DataFileResult& result, const std::strin
            printableText(destination) + " was not made" + deviceHint(result);
 }
 
+// ---- a command's own inputs ---------------------------------------------------
+
+// The files a command reads, by identity, looked at before it writes anything:
+// whichever name leads to one of them later (the same, ./name, a link, a hard
+// link) is known for it. An input that does not open has no identity here,
+// and the command refuses it anyway.
+std::vector<FileIdentity> identitiesOf(System& system, const std::vector<std::string>& names) {
+    std::vector<FileIdentity> identities;
+    for (const std::string& name : names) {
+        if (name == standardStream) continue;
+        const OpenedFile opened = system.openForReading(name);
+        if (!opened.facts) continue;
+        system.closeFile(opened.handle);
+        identities.push_back(opened.facts.identity);
+    }
+    return identities;
+}
+
+// What stands at a destination now: none, an input, or some other file.
+enum class Destination { free, input, taken };
+
+Destination destinationOf(System& system, const std::string& name,
+                          const std::vector<FileIdentity>& inputs) {
+    const OpenedFile opened = system.openForReading(name);
+    if (!opened.facts)
+        return opened.facts.failure == OpenFailure::notFound ? Destination::free
+                                                             : Destination::taken;
+    system.closeFile(opened.handle);
+    return std::find(inputs.begin(), inputs.end(), opened.facts.identity) != inputs.end()
+               ? Destination::input
+               : Destination::taken;
+}
+
 // ---- convert ---------------------------------------------------------------
 
 enum class PictureOutcome { written, refused, failed };
@@ -103,6 +137,7 @@ struct ConvertRun {
     const LocalTimeSource& clock;
     std::FILE* out;
     std::FILE* err;
+    std::vector<FileIdentity> inputs;
 
     PictureOutcome convertOne(const std::string& picture) {
         const ConvertRequest& request = command.convert;
@@ -145,6 +180,12 @@ struct ConvertRun {
         const std::string destination =
             request.output ? *request.output
                            : picture + std::string(destinationEnding(request.format));
+        if (!toStream && destinationOf(system, destination, inputs) == Destination::input) {
+            message(err, picture,
+                    "not written: " + printableText(destination) +
+                        " is one of the pictures to convert");
+            return PictureOutcome::failed;
+        }
         std::string text;
         PictureSource source(verdict.picture);
         const TableWriting writing =
@@ -207,7 +248,8 @@ int runConvert(const Command& command, System& system, const LocalTimeSource& cl
                std::FILE* err) {
     const std::optional<LocalTime> fixed = command.convert.stamp;
     const LocalTimeSource stampClock = fixed ? LocalTimeSource([fixed] { return *fixed; }) : clock;
-    ConvertRun run{command, system, stampClock, out, err};
+    ConvertRun run{command, system, stampClock,
+                   out,     err,    identitiesOf(system, command.convert.pictures)};
     std::size_t written = 0, refused = 0, failed = 0;
     for (const std::string& picture : command.convert.pictures) {
         switch (run.convertOne(picture)) {
@@ -247,7 +289,10 @@ int runCheck(const Command& command, System& system, std::FILE* out, std::FILE* 
     return status;
 }
 
+// A picture is never written onto a table given, and without -o never
+// replaces any file: only a name the user gives may name one to replace.
 int runDecode(const Command& command, System& system, std::FILE* out, std::FILE* err) {
+    const std::vector<FileIdentity> inputs = identitiesOf(system, command.tables);
     int status = 0;
     for (const std::string& table : command.tables) {
         const std::optional<TableReading> reading = readTableFile(system, table, err, err);
@@ -267,6 +312,20 @@ int runDecode(const Command& command, System& system, std::FILE* out, std::FILE*
                 message(err, table, "cannot write to standard output");
                 status = 1;
             }
+            continue;
+        }
+        const Destination standing = destinationOf(system, destination, inputs);
+        if (standing == Destination::input) {
+            message(
+                err, table,
+                "not written: " + printableText(destination) + " is one of the tables to decode");
+            status = 1;
+            continue;
+        }
+        if (standing == Destination::taken && !command.output) {
+            message(err, table,
+                    printableText(destination) + " exists; name it with -o to replace it");
+            status = 1;
             continue;
         }
         TextOutputFile file;
