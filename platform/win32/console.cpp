@@ -135,14 +135,10 @@ program, as does closing its window; the console is restored either way.
     "See README.md and the docs folder beside orvantix.exe for the full manual.\n",
 };
 
-Win32ConsoleDevice::Win32ConsoleDevice(HANDLE input, HANDLE output)
+Win32ConsolePort::Win32ConsolePort(HANDLE input, HANDLE output)
     : input_(input), output_(output), records_(128), cells_(rows * columns) {}
 
-// Reads the console's waiting input events and queues the keys among them;
-// returns how many joined the queue. A changed buffer size (the window was
-// resized) repaints the whole grid.
-std::size_t Win32ConsoleDevice::readAvailableInput() {
-    decoded_.clear();
+void Win32ConsolePort::readEvents(std::vector<win32::ConsoleInputEvent>& events) {
     for (;;) {
         DWORD waiting = 0;
         if (!::GetNumberOfConsoleInputEvents(input_, &waiting) || waiting == 0) break;
@@ -153,91 +149,75 @@ std::size_t Win32ConsoleDevice::readAvailableInput() {
             break;
         for (DWORD i = 0; i < got; ++i) {
             const INPUT_RECORD& record = records_[i];
+            win32::ConsoleInputEvent event;
             if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-                frame_.known = false;
-                cursorKnown_ = false;
+                const COORD size = record.Event.WindowBufferSizeEvent.dwSize;
+                event.kind = win32::ConsoleInputEvent::Kind::bufferResized;
+                event.size = win32::ConsoleSize{size.X, size.Y};
+            } else if (record.EventType == KEY_EVENT) {
+                const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+                event.kind = win32::ConsoleInputEvent::Kind::key;
+                event.key.keyDown = key.bKeyDown != FALSE;
+                event.key.repeatCount = key.wRepeatCount;
+                event.key.virtualKey = key.wVirtualKeyCode;
+                event.key.scanCode = key.wVirtualScanCode;
+                event.key.character = static_cast<char16_t>(key.uChar.UnicodeChar);
+                event.key.controlKeyState = key.dwControlKeyState;
             }
-            if (record.EventType != KEY_EVENT) continue;
-            const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-            win32::ConsoleKeyEvent event;
-            event.keyDown = key.bKeyDown != FALSE;
-            event.repeatCount = key.wRepeatCount;
-            event.virtualKey = key.wVirtualKeyCode;
-            event.scanCode = key.wVirtualScanCode;
-            event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
-            event.controlKeyState = key.dwControlKeyState;
-            translator_.translate(event, decoded_);
+            events.push_back(event);
         }
     }
-    for (const KeyCode key : decoded_) queue_.push(key);
-    return decoded_.size();
 }
 
-void Win32ConsoleDevice::takeKeys() { readAvailableInput(); }
-
-// Returns once a key is queued or the time is up; other events (focus,
-// mouse, menu) are read and passed over.
-void Win32ConsoleDevice::waitForKeys(int ms) {
-    const std::int64_t deadline = nowMs() + std::max(ms, 0);
-    for (;;) {
-        if (readAvailableInput() > 0) return;
-        const std::int64_t now = nowMs();
-        if (ms >= 0 && now >= deadline) return;
-        ::WaitForSingleObject(input_, ms < 0 ? INFINITE : static_cast<DWORD>(deadline - now));
-    }
+void Win32ConsolePort::waitForInput(int ms) {
+    ::WaitForSingleObject(input_, ms < 0 ? INFINITE : static_cast<DWORD>(ms));
 }
 
-// Typed keys wait in the console's own input buffer.
-void Win32ConsoleDevice::sleep(int ms) {
+void Win32ConsolePort::sleep(int ms) {
     if (ms > 0) ::Sleep(static_cast<DWORD>(ms));
 }
 
-std::int64_t Win32ConsoleDevice::nowMs() { return monotonicMs(); }
+std::int64_t Win32ConsolePort::nowMs() { return monotonicMs(); }
 
-// A screen presented for a key read while a key is already queued would be
-// replaced at once: that key is applied first, and only the screen that
-// finally waits for a key with none left is sent, so a burst of typed keys
-// costs one frame.
-void Win32ConsoleDevice::present(const ConsoleScreen& screen) {
-    if (screen.readingKey() && !queue_.empty()) return;
-    draw(screen);
+win32::ConsoleSize Win32ConsolePort::bufferSize() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(output_, &info)) return {};
+    return win32::ConsoleSize{info.dwSize.X, info.dwSize.Y};
 }
 
-void Win32ConsoleDevice::outputChanged(const ConsoleScreen& screen) {
-    if (pacer_.frameDue([this] { return nowMs(); })) present(screen);
+win32::ConsoleSize Win32ConsolePort::windowSize() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(output_, &info)) return {};
+    return win32::ConsoleSize{info.srWindow.Right - info.srWindow.Left + 1,
+                              info.srWindow.Bottom - info.srWindow.Top + 1};
 }
 
-// Only the rows that changed are written, one call per run of them; the
-// cursor is moved and shown or hidden only when that changed.
-void Win32ConsoleDevice::draw(const ConsoleScreen& screen) {
-    pacer_.frameShown();
-    for (const win32::RowRun& run : win32::updateFrame(frame_, screen)) {
-        for (int i = 0; i < run.count * columns; ++i) {
-            const win32::ConsoleCell& cell =
-                frame_.cells[static_cast<std::size_t>(run.first * columns + i)];
-            cells_[static_cast<std::size_t>(i)].Char.UnicodeChar = static_cast<WCHAR>(cell.ch);
-            cells_[static_cast<std::size_t>(i)].Attributes = cell.attributes;
-        }
-        SMALL_RECT region{0, static_cast<SHORT>(run.first), columns - 1,
-                          static_cast<SHORT>(run.first + run.count - 1)};
-        ::WriteConsoleOutputW(output_, cells_.data(), COORD{columns, static_cast<SHORT>(run.count)},
-                              COORD{0, 0}, &region);
+void Win32ConsolePort::setBufferSize(win32::ConsoleSize size) {
+    (void)::SetConsoleScreenBufferSize(
+        output_, COORD{static_cast<SHORT>(size.columns), static_cast<SHORT>(size.rows)});
+}
+
+void Win32ConsolePort::writeRows(const win32::ConsoleFrame& frame, win32::RowRun run) {
+    for (int i = 0; i < run.count * columns; ++i) {
+        const win32::ConsoleCell& cell =
+            frame.cells[static_cast<std::size_t>(run.first * columns + i)];
+        cells_[static_cast<std::size_t>(i)].Char.UnicodeChar = static_cast<WCHAR>(cell.ch);
+        cells_[static_cast<std::size_t>(i)].Attributes = cell.attributes;
     }
-    const bool visible = screen.cursorVisible();
-    const int row = std::clamp(screen.cursorRow(), 1, rows);
-    const int column = std::clamp(screen.cursorColumn(), 1, columns);
-    if (visible && (!cursorKnown_ || row != cursorRow_ || column != cursorColumn_)) {
-        ::SetConsoleCursorPosition(
-            output_, COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
-        cursorRow_ = row;
-        cursorColumn_ = column;
-    }
-    if (!cursorKnown_ || visible != cursorVisible_) {
-        CONSOLE_CURSOR_INFO cursor{25, visible ? TRUE : FALSE};
-        ::SetConsoleCursorInfo(output_, &cursor);
-        cursorVisible_ = visible;
-    }
-    cursorKnown_ = true;
+    SMALL_RECT region{0, static_cast<SHORT>(run.first), columns - 1,
+                      static_cast<SHORT>(run.first + run.count - 1)};
+    ::WriteConsoleOutputW(output_, cells_.data(), COORD{columns, static_cast<SHORT>(run.count)},
+                          COORD{0, 0}, &region);
+}
+
+void Win32ConsolePort::moveCursor(int row, int column) {
+    ::SetConsoleCursorPosition(output_,
+                               COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
+}
+
+void Win32ConsolePort::showCursor(bool visible) {
+    CONSOLE_CURSOR_INFO cursor{25, visible ? TRUE : FALSE};
+    ::SetConsoleCursorInfo(output_, &cursor);
 }
 
 Win32Console::~Win32Console() {
@@ -272,15 +252,17 @@ bool Win32Console::open(std::string& error) {
         return false;
     }
     ::SetConsoleMode(input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
-    device_.emplace(input, own);
+    port_.emplace(input, own);
+    device_.emplace(*port_, port_->bufferSize());
     return true;
 }
 
 void Win32Console::close(const ConsoleScreen& screen) {
     if (!device_) return;
-    device_->present(screen);
+    device_->presentLastFrame(screen);
     releaseConsole();
     device_.reset();
+    port_.reset();
 }
 
 }  // namespace orvantix

@@ -11,43 +11,34 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/frame_pacer.h"
 #include "platform/core/system_console.h"
+#include "platform/win32/rules/console_device.h"
 #include "platform/win32/rules/console_frame.h"
 #include "platform/win32/rules/console_keys.h"
 
 namespace orvantix {
 
-class Win32ConsoleDevice final : public ConsoleDevice {
+// The console's input and its screen buffer, for the device.
+class Win32ConsolePort final : public win32::ConsolePort {
 public:
-    Win32ConsoleDevice(HANDLE input, HANDLE output);
+    Win32ConsolePort(HANDLE input, HANDLE output);
 
-    KeyQueue& keys() override { return queue_; }
-    void takeKeys() override;
-    void waitForKeys(int ms) override;
+    void readEvents(std::vector<win32::ConsoleInputEvent>& events) override;
+    void waitForInput(int ms) override;
     void sleep(int ms) override;
     std::int64_t nowMs() override;
-    // A screen presented for a key read while keys are queued is not sent.
-    void present(const ConsoleScreen& screen) override;
-    void outputChanged(const ConsoleScreen& screen) override;
+    win32::ConsoleSize bufferSize() override;
+    win32::ConsoleSize windowSize() override;
+    void setBufferSize(win32::ConsoleSize size) override;
+    void writeRows(const win32::ConsoleFrame& frame, win32::RowRun run) override;
+    void moveCursor(int row, int column) override;
+    void showCursor(bool visible) override;
 
 private:
-    std::size_t readAvailableInput();
-    void draw(const ConsoleScreen& screen);
-
     HANDLE input_;
     HANDLE output_;
-    win32::ConsoleKeyTranslator translator_;
-    win32::ConsoleFrame frame_;
-    KeyQueue queue_;
-    std::vector<KeyCode> decoded_;  // the keys of one read, on their way to the queue
     std::vector<INPUT_RECORD> records_;
     std::vector<CHAR_INFO> cells_;
-    bool cursorKnown_ = false;
-    bool cursorVisible_ = false;
-    int cursorRow_ = 0;
-    int cursorColumn_ = 0;
-    FramePacer pacer_;
 };
 
 class Win32Console final : public SystemConsole {
@@ -66,7 +57,9 @@ public:
     void close(const ConsoleScreen& screen) override;
 
 private:
-    std::optional<Win32ConsoleDevice> device_;  // while the console is the program's
+    // While the console is the program's:
+    std::optional<Win32ConsolePort> port_;
+    std::optional<win32::ConsoleBufferDevice> device_;
 };
 
 }  // namespace orvantix
