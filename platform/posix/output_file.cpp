@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <optional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -258,17 +258,15 @@ bool looksLikeTemporary(const std::string& name) {
 }
 
 // The names in the directory open as directoryFd that have the form of a
-// temporary, as the directory held them when this process first wrote there.
-// Reading the whole directory for every table made a batch quadratic in its
+// temporary, as the directory held them when readings first met it. Reading
+// the whole directory for every table made a batch quadratic in its
 // pictures; a temporary goes stale only when its writer is killed outright,
-// which one reading per directory and process finds as well as one per table.
-const std::vector<std::string>& temporaryLookalikes(int directoryFd) {
-    // The process's own memory of what it read, as its signal state is.
-    static std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> readings;
+// which one reading per directory and run finds as well as one per table.
+const std::vector<std::string>& temporaryLookalikes(int directoryFd, TemporaryReadings& readings) {
     static const std::vector<std::string> none;
     struct stat st {};
     if (::fstat(directoryFd, &st) != 0) return none;
-    const auto [reading, isNew] = readings.try_emplace({st.st_dev, st.st_ino});
+    const auto [reading, isNew] = readings.byFolder.try_emplace({st.st_dev, st.st_ino});
     if (!isNew) return reading->second;
     const int listFd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return reading->second;
@@ -289,8 +287,9 @@ const std::vector<std::string>& temporaryLookalikes(int directoryFd) {
 // outright (SIGKILL, a crash, a power cut), which no handler could remove:
 // those of the user whose writer no longer runs. Another user's, or one
 // whose writer still runs, stays.
-void removeStaleTemporaries(int directoryFd, const TemporaryStem& stem) {
-    for (const std::string& name : temporaryLookalikes(directoryFd)) {
+void removeStaleTemporaries(int directoryFd, const TemporaryStem& stem,
+                            TemporaryReadings& readings) {
+    for (const std::string& name : temporaryLookalikes(directoryFd, readings)) {
         const pid_t writer = writerOf(name, stem.prefix);
         if (writer <= 0 || writer == stem.pid) continue;
         if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
@@ -470,7 +469,8 @@ OutputFailure finishInPlace(Replacement& replacement) {
 
 }  // namespace
 
-OutputFailure beginReplacement(const std::string& name, Replacement& replacement) {
+OutputFailure beginReplacement(const std::string& name, Replacement& replacement,
+                               TemporaryReadings& readings) {
     replacement = Replacement{};
     if (name.empty() || name.back() == '/') return OutputFailure::notCreated;
     const DestinationCheck check = checkDestination(name);
@@ -488,7 +488,7 @@ OutputFailure beginReplacement(const std::string& name, Replacement& replacement
         return OutputFailure::none;
     }
     const TemporaryStem stem = temporaryStem(replacement.destination);
-    removeStaleTemporaries(directoryFd, stem);
+    removeStaleTemporaries(directoryFd, stem, readings);
     int fd = -1;
     for (int attempt = 0; attempt < temporaryAttempts && fd < 0; ++attempt) {
         replacement.temporary = temporaryName(stem, attempt);

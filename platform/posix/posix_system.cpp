@@ -17,7 +17,7 @@ std::uint64_t PosixSystem::seekFile(SystemHandle file, std::uint64_t offset) {
 void PosixSystem::closeFile(SystemHandle file) { orvantix::closeFile(file); }
 
 OutputFailure PosixSystem::beginReplacement(const std::string& name, Replacement& replacement) {
-    return orvantix::beginReplacement(name, replacement);
+    return orvantix::beginReplacement(name, replacement, temporaryReadings_);
 }
 
 OutputFailure PosixSystem::writeReplacement(Replacement& replacement, const char* data,

@@ -3,6 +3,7 @@
 // backend's function of the same name (system_functions.h).
 
 #include "platform/core/system.h"
+#include "platform/posix/system_functions.h"
 
 namespace orvantix {
 
@@ -30,6 +31,9 @@ public:
     DirectoryEntering enterDirectory(const std::string& name) override;
 
     LocalTime localTime() override;
+
+private:
+    TemporaryReadings temporaryReadings_;
 };
 
 }  // namespace orvantix

@@ -3,10 +3,15 @@
 // file of its subject (files, output_file, directories, clock); PosixSystem
 // hands them to the portable code as its System.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/directory_lister.h"
@@ -23,7 +28,14 @@ void closeFile(SystemHandle file);
 std::uint64_t seekFile(SystemHandle file, std::uint64_t offset);
 
 // ---- The replacing output file
-OutputFailure beginReplacement(const std::string& name, Replacement& replacement);
+// What one System has read of each folder it wrote a named temporary in: the
+// names there that have the form of a temporary, so that each folder is read
+// once for those a killed writer left, not once per table.
+struct TemporaryReadings {
+    std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> byFolder;
+};
+OutputFailure beginReplacement(const std::string& name, Replacement& replacement,
+                               TemporaryReadings& readings);
 OutputFailure writeReplacement(Replacement& replacement, const char* data, std::size_t size);
 OutputFailure finishReplacement(Replacement& replacement);
 void abandonReplacement(Replacement& replacement);
