@@ -380,9 +380,11 @@ TEST(InterruptedConversion, InADirectoryDeeperThanAnyPathTheTemporaryIsStillRemo
     ASSERT_TRUE(writeFile(deepest + "/pic.bmp", largestBitmap()));
     ASSERT_TRUE(writeFile(deepest + "/pic.bmp.txt", oldTable));
 
-    // A named temporary, which the handler must find by its directory's handle.
-    PtyProgram program(
-        optionsIn(top.path(), ioFaults("pic.bmp.txt", {{"UNNAMED", "EOPNOTSUPP"}})));
+    // A named temporary, which the handler must find by its directory's
+    // handle, written in small pieces so that it is still being written when
+    // the program is stopped.
+    PtyProgram program(optionsIn(
+        top.path(), ioFaults("pic.bmp.txt", {{"UNNAMED", "EOPNOTSUPP"}, {"SHORT", "16"}})));
     ASSERT_EQ(waitForStart(program), "");
     for (int level = 0; level < levels; ++level) {
         program.send(std::string(down) + std::string(down) + std::string(enter));
