@@ -68,10 +68,17 @@ test.before(async () => {
     return result;
   };
   core = {
-    convert(bytes, name, format, stamp, anyPicture = 0) {
+    convert(bytes, name, format, stamp, anyPicture = 0, labelName = "") {
       const p = put(bytes), n = put(encoder.encode(name + "\0")), s = put(encoder.encode(stamp + "\0"));
-      const result = take(m._orvantix_convert(p, bytes.length, n, format, s, anyPicture));
-      [p, n, s].forEach((q) => m._free(q));
+      const l = put(encoder.encode(labelName + "\0"));
+      const result = take(m._orvantix_convert(p, bytes.length, n, format, s, anyPicture, l));
+      [p, n, s, l].forEach((q) => m._free(q));
+      return result;
+    },
+    checkLabelName(labelName) {
+      const l = put(encoder.encode(labelName + "\0"));
+      const result = take(m._orvantix_check_label_name(l));
+      m._free(l);
       return result;
     },
     checkTable(bytes, name) {
@@ -123,6 +130,29 @@ test("the two-pixel logo in each format: name, data line and count", () => {
     // Red, then white, as the display shows them.
     assert.deepEqual(result.pixels, [255, 0, 0, 255, 255, 255, 255, 255]);
   }
+});
+
+test("a label name heads the table and its labels, filled with blanks; a bad one is refused", () => {
+  const big = bitmap(40, 30, (x, y) => [x * 6, y * 8, 90]);
+  const named = core.convert(big, "big.bmp", 3, stamp, 0, "logo");
+  assert.equal(named.done, true, named.message);
+  assert.ok(named.text.includes("\r\nlogo:"), named.text.slice(0, 300));
+  assert.ok(named.text.includes("\r\nlogo_1:"));
+  assert.equal(named.text.includes("\0"), false);
+  assert.equal(named.text.includes("bildname"), false);
+  // None, empty, is the table of the menu.
+  assert.deepEqual(core.convert(big, "big.bmp", 3, stamp, 0, "").text, core.convert(big, "big.bmp", 3, stamp).text);
+  assert.ok(core.convert(big, "big.bmp", 3, stamp).text.includes("\0"));
+  for (const [bad, start] of [["2logo", "the name '2logo' does not begin with a letter"],
+    ["logo_2", "the name 'logo_2' ends in _ and a number"], ["a_very_long_name_x", "the name 'a_very_long_name_x' is 18"]]) {
+    const refused = core.convert(big, "big.bmp", 1, stamp, 0, bad);
+    assert.equal(refused.done, false);
+    assert.equal(refused.text, "");
+    assert.ok(refused.message.startsWith(start), refused.message);
+    assert.equal(core.checkLabelName(bad).message, refused.message);
+    assert.equal(core.checkLabelName(bad).done, false);
+  }
+  assert.deepEqual([core.checkLabelName("logo").done, core.checkLabelName("logo").message], [true, ""]);
 });
 
 test("the label stamp is the one given, in every label", () => {

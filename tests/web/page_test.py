@@ -141,9 +141,9 @@ def run_program(arguments, path):
     return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
 
 
-def program_convert(path, format_number, stamp=STAMP, any_picture=False):
+def program_convert(path, format_number, stamp=STAMP, any_picture=False, name=None):
     """(status, table bytes, standard error) of the program converting the picture at path."""
-    options = ["--any-picture"] if any_picture else []
+    options = (["--any-picture"] if any_picture else []) + (["--name", name] if name is not None else [])
     return run_program(["convert", "--format", str(format_number), "--stamp", stamp, "-o", "-"] + options,
                        path)
 
@@ -284,6 +284,11 @@ class PageTest(unittest.TestCase):
             time.sleep(0.05)
         with open(target, "rb") as saved:
             return saved.read()
+
+    def set_name(self, value):
+        self.driver.execute_script(
+            "const n = document.getElementById('name'); n.value = arguments[0];"
+            "n.dispatchEvent(new Event('input'));", value)
 
     def status(self):
         return self.driver.execute_script("return document.getElementById('status').textContent")
@@ -565,7 +570,7 @@ class PageTest(unittest.TestCase):
                     unmarked.append(focused)
             if focused == "table":
                 break
-        self.assertEqual(reached, ["picture", "any-picture", "stamp", "stamp-clear", "format-1", "download",
+        self.assertEqual(reached, ["picture", "any-picture", "stamp", "stamp-clear", "name", "format-1", "download",
                                    "copy", "table"])
         self.assertEqual(unmarked, [])
 
@@ -678,20 +683,24 @@ class PageTest(unittest.TestCase):
         self.choose_format(3, "logo.bmp")
         self.set_any_picture(False)
         self.set_stamp("2025-01-02T03:04:05")
+        self.set_name("logo")
         self.reload_page()
         self.assertTrue(self.element("format-3").is_selected())
         self.assertFalse(self.element("any-picture").is_selected())
         self.assertEqual(self.element("stamp").get_attribute("value"), "2025-01-02T03:04:05")
+        self.assertEqual(self.element("name").get_attribute("value"), "logo")
         self.upload(os.path.join(ARGS.samples, "logo.bmp"))
         self.assertEqual(self.element("download").get_attribute("data-file-name"), "logo.bmp_RLE.txt")
+        self.assertIn("\r\nlogo:", self.table_text())
         # What the page cannot take from storage leaves each control at its default.
-        for kept in ('{"format": 9, "anyPicture": "no", "stamp": 7}', "{not json", "[3]", "null"):
+        for kept in ('{"format": 9, "anyPicture": "no", "stamp": 7, "name": 7}', "{not json", "[3]", "null"):
             with self.subTest(kept=kept):
                 self.driver.execute_script("localStorage.setItem('orvantix.choices', arguments[0])", kept)
                 self.reload_page()
                 self.assertTrue(self.element("format-1").is_selected())
                 self.assertTrue(self.element("any-picture").is_selected())
                 self.assertEqual(self.element("stamp").get_attribute("value"), "")
+                self.assertEqual(self.element("name").get_attribute("value"), "")
         self.open_page()
 
     def test_the_page_works_where_storage_is_refused(self):
@@ -830,6 +839,61 @@ class PageTest(unittest.TestCase):
                 if holds_nul:
                     self.assertEqual(self.element("copy-warning").get_attribute("role"), "alert")
                     self.assertIn("value 0", self.element("copy-warning").text)
+
+    def test_a_named_table_is_the_programs_and_holds_no_nul(self):
+        self.set_stamp(STAMP)
+        self.set_any_picture(False)
+        path = os.path.join(ARGS.samples, "gradient.bmp")
+        try:
+            self.set_name("logo")
+            self.upload(path)
+            for format_number in (1, 2, 3):
+                with self.subTest(format=format_number):
+                    status, expected, error = program_convert(path, format_number, name="logo")
+                    self.assertEqual(status, 0, error)
+                    self.choose_format(format_number, "gradient.bmp")
+                    self.assertEqual(self.downloadable_bytes(), expected)
+                    self.assertEqual(self.table_text(), shown(expected))
+                    self.assertNotIn(b"\0", expected)
+            # Typed, the name converts again at once.
+            self.element("name").send_keys(Keys.BACK_SPACE)
+            self.waiting().until(lambda d: "\r\nlog_1:" in self.table_text())
+            self.assertEqual(self.downloadable_bytes(), program_convert(path, 3, name="log")[1])
+            # A name the program refuses gets its words, and no table.
+            for bad in ("2logo", "logo_2", "Bildname", "a_very_long_name_x", "gr\u00f6"):
+                with self.subTest(name=bad):
+                    status, _, error = program_convert(path, 3, name=bad)
+                    self.assertEqual(status, 2)
+                    self.set_name(bad)
+                    self.assertEqual(self.message(), error.splitlines()[0].split(": ", 1)[1].split(" (see ")[0])
+                    self.assertIsNone(self.element("download").get_attribute("data-url"))
+                    self.assertFalse(self.element("table").is_displayed())
+        finally:
+            self.set_name("")
+
+    def test_copy_offers_the_named_table_when_the_table_holds_nul_bytes(self):
+        self.set_stamp(STAMP)
+        self.set_name("")
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": self.url.rsplit("/", 1)[0], "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        path = os.path.join(self.scratch, "my logo.bmp")
+        shutil.copy(os.path.join(ARGS.samples, "gradient.bmp"), path)
+        try:
+            self.upload(path)
+            self.choose_format(1, "my logo.bmp")
+            self.element("copy").click()
+            self.waiting().until(lambda d: d.find_element(By.ID, "copy-warning").is_displayed())
+            self.driver.execute_script("document.getElementById('copy-status').textContent = ''")
+            self.element("copy-named").send_keys(Keys.ENTER)
+            self.waiting().until(lambda d: d.find_element(By.ID, "copy-status").text == "Copied.")
+            self.assertEqual(self.element("name").get_attribute("value"), "my_logo")
+            self.assertFalse(self.element("copy-warning").is_displayed())
+            copied = self.driver.execute_async_script(
+                "const done = arguments[arguments.length - 1];"
+                "navigator.clipboard.readText().then(done, (error) => done(null));")
+            self.assertEqual(copied.encode("utf-8"), program_convert(path, 1, name="my_logo")[1])
+        finally:
+            self.set_name("")
 
     def test_screenshot(self):
         if not ARGS.screenshot:

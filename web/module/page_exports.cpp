@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "web/api/page_api.h"
 
@@ -42,14 +43,25 @@ EMSCRIPTEN_KEEPALIVE PageResult* orvantix_read_picture(const std::uint8_t* pictu
 }
 
 // stamp is "YYYY-MM-DDTHH:MM:SS", NUL-terminated; name is the picture's file
-// name in UTF-8, NUL-terminated.
+// name in UTF-8, NUL-terminated; labelName, NUL-terminated, names the table's
+// labels, and an empty one (or none) leaves them as the program's menu writes them.
 EMSCRIPTEN_KEEPALIVE PageResult* orvantix_convert(const std::uint8_t* picture, std::size_t size,
                                                   const char* name, int format, const char* stamp,
-                                                  int anyPicture) {
+                                                  int anyPicture, const char* labelName) {
     const auto moment = orvantix::momentOfStamp(stamp == nullptr ? "" : stamp);
     if (!moment) return handOver(stampRefusal());
     return handOver(orvantix::web::convertPicture(
-        bytesAt(picture, size), name == nullptr ? "" : name, format, *moment, anyPicture != 0));
+        bytesAt(picture, size), name == nullptr ? "" : name, format, *moment, anyPicture != 0,
+        labelName == nullptr ? "" : labelName));
+}
+
+// Done when labelName, NUL-terminated, can begin a table's labels; refused
+// otherwise, with the reason in the words of `orvantix convert --name`.
+EMSCRIPTEN_KEEPALIVE PageResult* orvantix_check_label_name(const char* labelName) {
+    PageResult result;
+    result.message = orvantix::web::labelNameProblem(labelName == nullptr ? "" : labelName);
+    if (result.message.empty()) result.outcome = Outcome::done;
+    return handOver(std::move(result));
 }
 
 // name is the table's file name in UTF-8, NUL-terminated, for the report's lines.

@@ -28,6 +28,8 @@
     copy: $("copy"),
     copyStatus: $("copy-status"),
     copyWarning: $("copy-warning"),
+    copyNamed: $("copy-named"),
+    name: $("name"),
     filesPanel: $("files-panel"),
     files: $("files"),
     report: $("report"),
@@ -103,11 +105,18 @@
       readPicture(bytes, anyPicture) {
         return withBytes(bytes, (p, n) => takeResult(m._orvantix_read_picture(p, n, anyPicture ? 1 : 0)));
       },
-      convert(bytes, name, format, stamp, anyPicture) {
+      // options: { name } (the table's label name; none or "" for the labels the menu writes).
+      convert(bytes, name, format, stamp, anyPicture, options = {}) {
         return withBytes(bytes, (p, n) =>
           withText(name, (namePointer) =>
             withText(stamp, (stampPointer) =>
-              takeResult(m._orvantix_convert(p, n, namePointer, format, stampPointer, anyPicture ? 1 : 0)))));
+              withText(options.name || "", (labelPointer) =>
+                takeResult(m._orvantix_convert(p, n, namePointer, format, stampPointer, anyPicture ? 1 : 0,
+                  labelPointer))))));
+      },
+      // Why name cannot be a table's label name, or "" when it can.
+      labelNameProblem(name) {
+        return withText(name, (p) => takeResult(m._orvantix_check_label_name(p)).message);
       },
       checkTable(bytes, name) {
         return withBytes(bytes, (p, n) =>
@@ -175,7 +184,9 @@
   }
 
   function keepChoices() {
-    const choices = { format: chosenFormat(), anyPicture: el.anyPicture.checked, stamp: el.stamp.value };
+    const choices = {
+      format: chosenFormat(), anyPicture: el.anyPicture.checked, stamp: el.stamp.value, name: el.name.value,
+    };
     try {
       window.localStorage.setItem(choicesKey, JSON.stringify(choices));
     } catch {
@@ -191,6 +202,7 @@
     if (radio && radio.name === "format") radio.checked = true;
     if (typeof kept.anyPicture === "boolean") el.anyPicture.checked = kept.anyPicture;
     if (typeof kept.stamp === "string") el.stamp.value = kept.stamp;
+    if (typeof kept.name === "string") el.name.value = kept.name;
   }
 
   // ---- The previews.
@@ -296,7 +308,7 @@
   function convertSource(source) {
     const started = performance.now();
     source.result = state.core.convert(source.bytes, source.name, chosenFormat(), chosenStamp(),
-      el.anyPicture.checked);
+      el.anyPicture.checked, { name: el.name.value });
     source.took = performance.now() - started;
     if (source.result.done) offerTable(source, source.result.text, source.result.fileName);
     else withdrawTable(source);
@@ -529,6 +541,23 @@
 
   // ---- Copying.
 
+  // A label name made from a file's name ("my logo.bmp" gives "my_logo"),
+  // shortened until the module takes it; "picture" when nothing of it is left.
+  function labelNameFor(fileName) {
+    let name = fileName.replace(/\..*$/, "").replace(/[^A-Za-z0-9_]+/g, "_").replace(/^[^A-Za-z]+/, "");
+    while (name !== "" && state.core.labelNameProblem(name) !== "") name = name.slice(0, -1);
+    return name || "picture";
+  }
+
+  // The table shown again as a named table, then copied: its labels hold no
+  // bytes of value 0. A name already given stays.
+  async function copyNamed() {
+    if (!state.source) return;
+    if (el.name.value === "") el.name.value = labelNameFor(state.source.name);
+    convertAgain();
+    await copyTable();
+  }
+
   async function copyTable() {
     const table = state.source && state.source.table;
     if (!table) return;
@@ -578,6 +607,8 @@
       if (state.source && state.source.table) saveTable(state.source.table);
     });
     el.copy.addEventListener("click", copyTable);
+    el.copyNamed.addEventListener("click", copyNamed);
+    el.name.addEventListener("input", convertAgain);
     window.addEventListener("resize", () => {
       for (const canvas of [el.original, el.decoded]) fitCanvas(canvas);
     });
