@@ -672,6 +672,10 @@ class PageTest(unittest.TestCase):
             self.set_stamp(STAMP)
             for path in (os.path.join(ARGS.samples, "gradient.bmp"), self.other_formats[0]):
                 self.assert_same_tables(path, any_picture=True)
+            # The last of them, format 3, saved by its button.
+            self.element("download").click()
+            self.assertEqual(self.saved_file(os.path.basename(self.other_formats[0]) + "_RLE.txt"),
+                             program_convert(self.other_formats[0], 3, any_picture=True)[1])
             errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
             self.assertEqual(errors, [])
         finally:
