@@ -15,8 +15,11 @@ namespace orvantix {
 
 enum class CommandKind { interactive, help, version, convert, check, decode };
 
+// The format convert writes when no --format names one.
+constexpr OutputFormat defaultFormat = OutputFormat::words;
+
 struct ConvertRequest {
-    OutputFormat format = OutputFormat::words;
+    OutputFormat format = defaultFormat;
     std::optional<std::string> output;  // "-" for standard output
     // The label stamp's moment; none for the local time at each table.
     std::optional<LocalTime> stamp;

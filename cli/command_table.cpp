@@ -11,6 +11,57 @@ namespace orvantix {
 
 namespace {
 
+// The formats of the table as the format option's texts name them, each by
+// its name and its number (one digit, as the option takes it): put gets the
+// pieces in turn, and the formats are listed as "a, b or c".
+static_assert(std::size(formatFacts) <= 9);
+template <typename Put>
+constexpr void putFormatList(Put put, bool withNumbers) {
+    for (std::size_t i = 0; i < std::size(formatFacts); ++i) {
+        const FormatFacts& facts = formatFacts[i];
+        if (i > 0) put(i + 1 == std::size(formatFacts) ? " or " : ", ");
+        put(facts.name);
+        if (!withNumbers) continue;
+        const bool isDefault = facts.format == defaultFormat;
+        const char digit = static_cast<char>('0' + menuEntryOf(facts.format));
+        put(isDefault ? " (or " : " (");
+        put(std::string_view(&digit, 1));
+        put(isDefault ? ", the default)" : ")");
+    }
+}
+
+// "words (or 1, the default), bytes (2) or rle (3)", made once at compile time
+// so the option's help stands in the constant declarations below.
+constexpr std::size_t formatOptionHelpLength = [] {
+    std::size_t length = 0;
+    putFormatList([&length](std::string_view piece) { length += piece.size(); }, true);
+    return length;
+}();
+constexpr auto formatOptionHelpText = [] {
+    std::array<char, formatOptionHelpLength> text{};
+    std::size_t at = 0;
+    putFormatList(
+        [&](std::string_view piece) {
+            for (const char c : piece) text[at++] = c;
+        },
+        true);
+    return text;
+}();
+constexpr std::string_view formatOptionHelp(formatOptionHelpText.data(),
+                                            formatOptionHelpText.size());
+
+// "words, bytes or rle (or 1, 2, 3)": what an unknown format's error offers.
+std::string formatChoices() {
+    std::string text;
+    putFormatList([&text](std::string_view piece) { text.append(piece); }, false);
+    text += " (or ";
+    for (const FormatFacts& facts : formatFacts) {
+        if (facts.format != formatFacts[0].format) text += ", ";
+        text += std::to_string(menuEntryOf(facts.format));
+    }
+    return text + ")";
+}
+
 std::optional<OutputFormat> formatNamed(std::string_view text) {
     for (const OutputFormat format : allFormats)
         if (text == factsOf(format).name ||
@@ -42,7 +93,7 @@ constexpr Option formatOption{
         const std::optional<OutputFormat> format = formatNamed(value);
         if (!format)
             return std::optional<std::string>("unknown format '" + printableText(value) +
-                                              "': words, bytes or rle (or 1, 2, 3)");
+                                              "': " + formatChoices());
         command.convert.format = *format;
         return std::optional<std::string>();
     }};
@@ -74,7 +125,7 @@ constexpr std::string_view helpLine = "print this help and exit";
 // ---- convert -----------------------------------------------------------------
 
 constexpr std::array convertOptions = {
-    CommandOption{&formatOption, "words (or 1, the default), bytes (2) or rle (3)"},
+    CommandOption{&formatOption, formatOptionHelp},
     CommandOption{&outputOption,
                   "write the one picture's table to FILE instead; - for\n"
                   "standard output"},

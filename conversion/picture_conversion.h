@@ -136,8 +136,8 @@ struct NoProgress {
 // a template parameter, so the screen's redraw is compiled into the loop and
 // a conversion without one pays nothing for it.
 template <typename Progress = NoProgress>
-TableWriting writeTable(PictureSource& source, const TableSink& sink,
-                        const TableRequest& request, Progress progress = {}) {
+TableWriting writeTable(PictureSource& source, const TableSink& sink, const TableRequest& request,
+                        Progress progress = {}) {
     DataFileWriter writer;
     openTable(writer, sink, request, source.info());
     std::uint32_t written = 0;
@@ -156,7 +156,7 @@ struct TableInMemory {
     std::string text;
 };
 TableInMemory convertPicture(std::string_view bytes, OutputFormat format,
-                             const std::string& sourceName, const LocalTime& stamp,
-                             bool anyPicture, const std::string& labelName = "");
+                             const std::string& sourceName, const LocalTime& stamp, bool anyPicture,
+                             const std::string& labelName = "");
 
 }  // namespace orvantix

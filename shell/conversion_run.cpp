@@ -216,7 +216,9 @@ void runConversion(ProgramState& state, OutputFormat format, const BitmapInfo& i
     screen.setColor(colours::lightRed, colours::black);
 
     ProgressRow progress(info);
-    const auto drawAfterPixel = [&](std::uint32_t written) { progress.redrawAfter(screen, written); };
+    const auto drawAfterPixel = [&](std::uint32_t written) {
+        progress.redrawAfter(screen, written);
+    };
     const std::string destination = state.selectedName + std::string(destinationEnding(format));
     const TableWriting writing =
         writeTable(source, tableFile(state.system, destination),

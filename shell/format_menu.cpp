@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/core/console_codes.h"
 #include "platform/core/console_screen.h"
@@ -21,16 +22,21 @@ static_assert(headerLine.size() == 80);
 constexpr std::string_view prompt = "Please choose a number:";
 constexpr std::string_view notAvailable = "function is not available now - coming soon !!!";
 
-constexpr std::array<std::string_view, 8> entryTexts = {
-    "             1. Bascom Data 16 Bit RAW (16bit Blocks)",
-    "             2. Bascom Data  8 Bit RAW (HighByte / LowByte",
-    "             3. Bascom Data  8 BIT RLE (HighByte / LowByte / Run Count)",
-    "             4. ",
-    "             5. Assembler Sourcecode RAW Data",
-    "             6. Assembler Sourcecode RLE Data",
-    "             7. ",
-    "             8. ",
+// The menu's eight entries: a format's text comes from the format table, the
+// others (shown as not available) are the menu's own.
+constexpr int entryCount = 8;
+constexpr std::array<std::string_view, entryCount> unavailableTexts = {
+    "", "", "", "", "Assembler Sourcecode RAW Data", "Assembler Sourcecode RLE Data", "", "",
 };
+constexpr int entryIndent = 13;
+
+// "             N. text", the line of menu entry 1 to 8.
+std::string entryLine(int entry) {
+    const std::optional<OutputFormat> format = formatOfMenuEntry(entry);
+    const std::string_view text =
+        format ? factsOf(*format).menuText : unavailableTexts[static_cast<std::size_t>(entry - 1)];
+    return blanks(entryIndent) + std::to_string(entry) + ". " + std::string(text);
+}
 
 void drawMenu(ProgramState& state) {
     ConsoleScreen& screen = state.screen;
@@ -44,10 +50,15 @@ void drawMenu(ProgramState& state) {
     screen.newLine();
     printSourceRows(screen, state.system.currentDirectory(), state.selectedName,
                     {colours::blue, colours::yellow, colours::blue});
-    for (std::size_t i = 0; i < entryTexts.size(); ++i) {
-        if (i == 0) screen.setColor(colours::yellow, colours::blue);
-        if (i == 3) screen.setColor(colours::brown, colours::blue);
-        screen.print(entryTexts[i]);
+    // The formats in yellow, from the first entry that is none on in brown.
+    screen.setColor(colours::yellow, colours::blue);
+    bool formatsEnded = false;
+    for (int entry = 1; entry <= entryCount; ++entry) {
+        if (!formatsEnded && !formatOfMenuEntry(entry)) {
+            formatsEnded = true;
+            screen.setColor(colours::brown, colours::blue);
+        }
+        screen.print(entryLine(entry));
         screen.newLine();
     }
     screen.newLine();
@@ -86,7 +97,7 @@ std::optional<OutputFormat> chooseOutputFormat(ProgramState& state) {
             const Key key = screen.readKey();
             if (key == keys::escape) return std::nullopt;
             const std::optional<unsigned char> digit = key.character();
-            if (!digit || *digit < '1' || *digit > '8') continue;
+            if (!digit || *digit < '1' || *digit > '0' + entryCount) continue;
             screen.setColor(colours::blue, colours::lightCyan);
             screen.print(std::string(1, static_cast<char>(*digit)));
             screen.newLine();

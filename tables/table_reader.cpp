@@ -73,6 +73,14 @@ private:
     std::size_t nextLf_;
 };
 
+// The most numbers an entry of any format holds.
+constexpr std::size_t mostNumbersPerEntry = [] {
+    std::size_t most = 0;
+    for (const FormatFacts& facts : formatFacts)
+        most = std::max<std::size_t>(most, facts.entry.numbers);
+    return most;
+}();
+
 enum class Kind { rule, name, resolution, layout, empty, data, label, end, other };
 
 bool isNameCharacter(char c) {
@@ -98,12 +106,31 @@ std::string_view headLabelOf(std::string_view line) {
     return line.substr(0, end);
 }
 
+// The format whose layout line the line is; the line is one (Kind::layout).
+const FormatFacts& formatOfLayoutLine(std::string_view line) {
+    for (const FormatFacts& facts : formatFacts)
+        if (!facts.layoutLine.empty() && line == facts.layoutLine) return facts;
+    return formatFacts[0];
+}
+
+// The format a data line's first item suggests when the frame named none:
+// the one whose numbers end in the text the item ends in, else the first
+// whose numbers end in nothing and whose frame has no layout line.
+const FormatFacts& formatSuggestedBy(std::string_view item) {
+    for (const FormatFacts& facts : formatFacts)
+        if (!facts.entry.numberEnd.empty() && item.ends_with(facts.entry.numberEnd)) return facts;
+    for (const FormatFacts& facts : formatFacts)
+        if (facts.entry.numberEnd.empty() && facts.layoutLine.empty()) return facts;
+    return formatFacts[0];
+}
+
 Kind kindOf(std::string_view line) {
     if (line == tableLayout::ruleLine) return Kind::rule;
     if (!headLabelOf(line).empty()) return Kind::name;
     for (const FormatFacts& facts : formatFacts)
         if (line.starts_with(facts.resolutionText)) return Kind::resolution;
-    if (line == factsOf(OutputFormat::runTriples).layoutLine) return Kind::layout;
+    for (const FormatFacts& facts : formatFacts)
+        if (!facts.layoutLine.empty() && line == facts.layoutLine) return Kind::layout;
     if (line.empty()) return Kind::empty;
     if (line.starts_with(tableLayout::dataWord)) return Kind::data;
     if (line.ends_with(tableLayout::labelCommentWord)) return Kind::label;
@@ -313,13 +340,14 @@ private:
         std::size_t step = 0;
         while (step < steps.size()) {
             const Kind expected = steps[step];
-            if (expected == Kind::layout && format_ != 3) {
-                if (format_ == 0 && current_ && kindOf(current_->text) == Kind::layout) {
-                    format_ = 3;
+            if (expected == Kind::layout && (facts_ == nullptr || facts_->layoutLine.empty())) {
+                if (facts_ == nullptr && current_ && kindOf(current_->text) == Kind::layout) {
+                    facts_ = &formatOfLayoutLine(current_->text);
                     take();
-                } else if (format_ != 0 && current_ && kindOf(current_->text) == Kind::layout) {
+                } else if (facts_ != nullptr && current_ &&
+                           kindOf(current_->text) == Kind::layout) {
                     report(here(), "the run-length layout line in a table of format " +
-                                       std::to_string(format_));
+                                       std::to_string(menuEntryOf(facts_->format)));
                     take();
                 }
                 ++step;
@@ -400,10 +428,10 @@ private:
     }
 
     void acceptResolution(std::string_view text) {
-        for (std::size_t i = 0; i < std::size(formatFacts); ++i) {
-            const std::string_view start = formatFacts[i].resolutionText;
+        for (const FormatFacts& facts : formatFacts) {
+            const std::string_view start = facts.resolutionText;
             if (!text.starts_with(start)) continue;
-            format_ = static_cast<int>(i) + 1;
+            facts_ = &facts;
             resolution_ = parseSize(text.substr(start.size()), "x");
             if (!resolution_)
                 report(here(), "the resolution line does not end in <width>x<height>");
@@ -470,8 +498,8 @@ private:
         if (readCleanLine(list, line)) return;
         std::vector<std::string_view>& items = items_;
         splitItems(list, items);
-        if (format_ == 0) format_ = items.front().ends_with('%') ? 1 : 2;
-        const std::size_t perEntry = format_ == 1 ? 1 : static_cast<std::size_t>(format_);
+        if (facts_ == nullptr) facts_ = &formatSuggestedBy(items.front());
+        const std::size_t perEntry = facts_->entry.numbers;
         const std::size_t entries = items.size() / perEntry;
         if (items.size() % perEntry != 0)
             report(line, std::to_string(items.size()) + " numbers do not make whole " +
@@ -485,7 +513,7 @@ private:
         bool faultReported = false;
         bool splitRunReported = false;
         for (std::size_t e = 0; e < entries; ++e) {
-            std::array<unsigned, 3> values{};
+            std::array<unsigned, mostNumbersPerEntry> values{};
             bool good = true;
             for (std::size_t k = 0; k < perEntry && good; ++k) {
                 const std::string_view item = items[e * perEntry + k];
@@ -494,15 +522,13 @@ private:
                 if (good) values[k] = *value;
             }
             // A faulty entry still takes its place in the layout, as one pixel.
-            const PixelWord word = format_ == 1
-                                       ? static_cast<PixelWord>(values[0])
-                                       : static_cast<PixelWord>(values[0] * 256 + values[1]);
-            const std::uint32_t pixels = format_ == 3 ? values[2] + 1 : 1;
-            if (firstEntry) placeLabel(line, pixels, entries == 1);
+            const EntryValue entry = entryValueOf(facts_->entry, values.data());
+            if (firstEntry) placeLabel(line, entry.pixels, entries == 1);
             firstEntry = false;
-            addPixels(line, word, pixels);
-            if (good) reading_.byteCount += format_ == 3 ? 3 : 2;
-            if (format_ == 3) noteRun(line, word, values[2], splitRunReported);
+            addPixels(line, entry.word, entry.pixels);
+            if (good) reading_.byteCount += facts_->bytesPerEntry;
+            if (facts_->entry.countsRuns)
+                noteRun(line, entry.word, entry.pixels - 1, splitRunReported);
         }
         if (entries == 0) placeLabel(line, 0, false);
         lastDataLine_ = line;
@@ -515,11 +541,16 @@ private:
     // below takes them. False, with nothing taken, at the first thing that is
     // off (or while the format is unknown); that reading then says what.
     bool readCleanLine(std::string_view list, std::size_t line) {
-        if (format_ < 1 || format_ > 3) return false;
-        const bool word = format_ == 1;
-        const unsigned max = word ? 65535 : 255;
-        const std::size_t perEntry = word ? 1 : static_cast<std::size_t>(format_);
-        std::array<unsigned, tableLayout::entriesPerLine * 3> values{};
+        if (facts_ == nullptr) return false;
+        const unsigned max = facts_->entry.numberLimit;
+        // A number's ending is one byte at most, so the pass tests one.
+        static_assert(
+            std::all_of(std::begin(formatFacts), std::end(formatFacts),
+                        [](const FormatFacts& f) { return f.entry.numberEnd.size() <= 1; }));
+        const bool hasEnd = !facts_->entry.numberEnd.empty();
+        const char endByte = hasEnd ? facts_->entry.numberEnd.front() : '\0';
+        const std::size_t perEntry = facts_->entry.numbers;
+        std::array<unsigned, tableLayout::entriesPerLine * mostNumbersPerEntry> values{};
         std::size_t count = 0;
         for (std::size_t i = 0;;) {
             if (count == perEntry * tableLayout::entriesPerLine) return false;
@@ -528,7 +559,7 @@ private:
             while (i < list.size() && list[i] >= '0' && list[i] <= '9' && i - start < 5)
                 value = value * 10 + static_cast<unsigned>(list[i++] - '0');
             if (i == start || (i - start > 1 && list[start] == '0') || value > max) return false;
-            if (word && (i == list.size() || list[i++] != '%')) return false;
+            if (hasEnd && (i == list.size() || list[i++] != endByte)) return false;
             values[count++] = value;
             if (i == list.size()) break;
             if (list.substr(i, tableLayout::separator.size()) != tableLayout::separator)
@@ -537,16 +568,16 @@ private:
         }
         if (count % perEntry != 0) return false;
         const std::size_t entries = count / perEntry;
+        // The layout and count the entries need, held apart from the reading they fill.
+        const EntryLayout layout = facts_->entry;
+        const std::uint8_t bytesPerEntry = facts_->bytesPerEntry;
         bool splitRunReported = false;
         for (std::size_t e = 0; e < entries; ++e) {
-            const unsigned* entry = &values[e * perEntry];
-            const PixelWord word16 =
-                static_cast<PixelWord>(word ? entry[0] : entry[0] * 256 + entry[1]);
-            const std::uint32_t pixels = format_ == 3 ? entry[2] + 1 : 1;
-            if (e == 0) placeLabel(line, pixels, entries == 1);
-            addPixels(line, word16, pixels);
-            reading_.byteCount += format_ == 3 ? 3 : 2;
-            if (format_ == 3) noteRun(line, word16, entry[2], splitRunReported);
+            const EntryValue entry = entryValueOf(layout, &values[e * perEntry]);
+            if (e == 0) placeLabel(line, entry.pixels, entries == 1);
+            addPixels(line, entry.word, entry.pixels);
+            reading_.byteCount += bytesPerEntry;
+            if (layout.countsRuns) noteRun(line, entry.word, entry.pixels - 1, splitRunReported);
         }
         lastDataLine_ = line;
         lastDataEntries_ = entries;
@@ -557,15 +588,15 @@ private:
     // One number of an entry; the first faulty one of a line is reported.
     std::optional<unsigned> readNumber(std::string_view item, bool& faultReported,
                                        std::size_t line) {
-        const bool word = format_ == 1;
-        const unsigned max = word ? 65535 : 255;
+        const unsigned max = facts_->entry.numberLimit;
+        const std::string_view numberEnd = facts_->entry.numberEnd;
         std::string_view digits = item;
         std::optional<std::string> fault;
-        if (word) {
-            if (!item.ends_with('%'))
-                fault = quoted(item) + " lacks the % of a 16-bit word";
+        if (!numberEnd.empty()) {
+            if (!item.ends_with(numberEnd))
+                fault = quoted(item) + " lacks the " + std::string(numberEnd) + " of a 16-bit word";
             else
-                digits.remove_suffix(1);
+                digits.remove_suffix(numberEnd.size());
         }
         std::optional<unsigned> value;
         if (!fault) {
@@ -615,7 +646,7 @@ private:
         const std::optional<std::size_t> labelLine =
             pendingLabel_ ? std::optional<std::size_t>(pendingLabel_->line) : std::nullopt;
         pendingLabel_.reset();
-        if (format_ == 3) {
+        if (facts_->entry.countsRuns) {
             const std::uint32_t totalIfLast = pixelsRead_ + firstEntryPixels;
             const PendingPlacement placement{dataLine, labelLine, totalIfLast, totalIfLast + 1};
             if (mayBeLast && labelDue(totalIfLast) != labelDue(totalIfLast + 1)) {
@@ -629,13 +660,10 @@ private:
                         false);
     }
 
-    bool labelDue(std::uint32_t total) const {
-        return total - pixelsAtLabel_ >= formatFacts[formatIndex()].labelDistance;
-    }
+    bool labelDue(std::uint32_t total) const { return total - pixelsAtLabel_ >= labelDistance(); }
 
-    std::size_t formatIndex() const {
-        return format_ >= 1 && format_ <= 3 ? static_cast<std::size_t>(format_ - 1) : 0;
-    }
+    // The label distance of the format; that of the first while none is known.
+    unsigned labelDistance() const { return (facts_ ? *facts_ : formatFacts[0]).labelDistance; }
 
     void settlePlacement(bool last) {
         if (!pendingPlacement_) return;
@@ -651,7 +679,7 @@ private:
         if (due && !placement.labelLine)
             report(placement.dataLine,
                    "a label line is missing above this data line (one comes every " +
-                       std::to_string(formatFacts[formatIndex()].labelDistance) + " pixels)");
+                       std::to_string(labelDistance()) + " pixels)");
         if (!due && placement.labelLine)
             report(*placement.labelLine, "a label line where the converter writes none");
     }
@@ -761,7 +789,7 @@ private:
     }
 
     TableReading finish() {
-        if (format_ >= 1 && format_ <= 3) reading_.format = static_cast<OutputFormat>(format_);
+        if (facts_ != nullptr) reading_.format = facts_->format;
         if (otherLineEnds_ > 0 && lineEndProblem_ < reading_.problems.size()) {
             std::string what =
                 std::string(firstOtherEndIsLf_ ? "LF" : "lone CR") + " line end, not CR LF";
@@ -779,7 +807,7 @@ private:
     LineCursor lines_;
     std::optional<Line> current_;
     TableReading reading_;
-    int format_ = 0;  // the menu number of the format, 0 while unknown
+    const FormatFacts* facts_ = nullptr;  // of the format; none while unknown
     bool ended_ = false;
 
     std::optional<Size> resolution_;

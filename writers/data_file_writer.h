@@ -2,6 +2,7 @@
 // The one output file of a conversion: header, dimensions, data lines eight
 // entries long with label lines in long tables, trailer, and the byte count.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,15 +18,13 @@
 
 namespace orvantix {
 
-// The formats of the menu's entries 1 to 3, numbered as the menu numbers them.
+// The formats of the menu's entries 1 to 3, numbered as the menu numbers them;
+// their facts are in formatFacts below.
 enum class OutputFormat : std::uint8_t {
     words = 1,       // one 16-bit word per pixel, "63488%"
     bytePairs = 2,   // high and low byte per pixel
     runTriples = 3,  // high byte, low byte and count of further equal pixels per run
 };
-
-inline constexpr OutputFormat allFormats[] = {OutputFormat::words, OutputFormat::bytePairs,
-                                              OutputFormat::runTriples};
 
 constexpr std::uint16_t labelThreshold = 3072;
 
@@ -50,9 +49,42 @@ constexpr std::string_view labelComment = "           'Longdatareadhelper";
 constexpr std::string_view endLine = "'End of Bitmap";
 }  // namespace tableText
 
-// What varies by format, in one place.
+// What one entry of a table stands for, as the table reader takes it back.
+struct EntryValue {
+    PixelWord word = 0;
+    std::uint32_t pixels = 1;  // the pixels of the entry: 1, or the run's length
+};
+
+// An entry of a table as the table reader takes it apart: its count of
+// numbers, the largest each may be, the text that ends each number ("%" or
+// none), and what the numbers stand for (entryValueOf).
+struct EntryLayout {
+    std::uint8_t numbers;
+    unsigned numberLimit;
+    std::string_view numberEnd;
+    // The word as its high and low byte, the first two numbers; otherwise the
+    // first number is the word.
+    bool wordAsBytes;
+    // The last number counts the further pixels of a run: a run ends only at
+    // another word or at 256 pixels, and the pixel that ends one is taken
+    // before its entry is written.
+    bool countsRuns;
+};
+
+// What an entry stands for, from its numbers (layout.numbers of them, each
+// within the limit).
+constexpr EntryValue entryValueOf(const EntryLayout& layout, const unsigned* numbers) {
+    const auto word =
+        static_cast<PixelWord>(layout.wordAsBytes ? numbers[0] * 256 + numbers[1] : numbers[0]);
+    return EntryValue{word, layout.countsRuns ? numbers[layout.numbers - 1] + 1 : 1};
+}
+
+// What varies by format, in one place: every screen, command, reader and page
+// that names, offers, writes or reads a format takes it from here.
 struct FormatFacts {
+    OutputFormat format;              // its number in the menu and on the command line
     std::string_view name;            // in commands and reports: "words", "bytes", "rle"
+    std::string_view menuText;        // the menu's entry after "N. "
     std::string_view ending;          // appended to the source name
     std::string_view resolutionText;  // the header line before "<width>x<height>"
     std::string_view layoutLine;      // a header line naming the entry's parts; "" for none
@@ -60,18 +92,43 @@ struct FormatFacts {
     unsigned labelDistance;           // pixels taken before a label line is due
     // Takes one pixel: writes its entry, or adds it to the pending run.
     void (*putPixel)(DataFileWriter& writer, PixelWord word);
+    EntryLayout entry;  // how the table reader takes an entry apart
 };
 
 // The facts of every format, in menu order. A label line comes a little before
 // the threshold's worth of table bytes: after 3064 pixels of two bytes each, or
 // after 1016 runs of three.
 inline constexpr FormatFacts formatFacts[] = {
-    {"words", "_16.txt", "'In 16Bit RAW konvertiertes Bitmap - Aufloesung: ", "", 2,
-     labelThreshold - 8, writeWordEntry},
-    {"bytes", ".txt", "'Konvertiertes Bitmap - Aufloesung: ", "", 2, labelThreshold - 8,
-     writeBytePairEntry},
-    {"rle", "_RLE.txt", "'In RLE Konvertiertes Bitmap - Aufloesung: ",
-     "'Datenformat: HighByte, LowByte, Run Count", 3, labelThreshold / 3 - 8, addPixelToRun},
+    {OutputFormat::words,
+     "words",
+     "Bascom Data 16 Bit RAW (16bit Blocks)",
+     "_16.txt",
+     "'In 16Bit RAW konvertiertes Bitmap - Aufloesung: ",
+     "",
+     2,
+     labelThreshold - 8,
+     writeWordEntry,
+     {1, 65535, "%", false, false}},
+    {OutputFormat::bytePairs,
+     "bytes",
+     "Bascom Data  8 Bit RAW (HighByte / LowByte",
+     ".txt",
+     "'Konvertiertes Bitmap - Aufloesung: ",
+     "",
+     2,
+     labelThreshold - 8,
+     writeBytePairEntry,
+     {2, 255, "", true, false}},
+    {OutputFormat::runTriples,
+     "rle",
+     "Bascom Data  8 BIT RLE (HighByte / LowByte / Run Count)",
+     "_RLE.txt",
+     "'In RLE Konvertiertes Bitmap - Aufloesung: ",
+     "'Datenformat: HighByte, LowByte, Run Count",
+     3,
+     labelThreshold / 3 - 8,
+     addPixelToRun,
+     {3, 255, "", true, true}},
 };
 
 constexpr const FormatFacts& factsOf(OutputFormat format) {
@@ -82,9 +139,26 @@ constexpr const FormatFacts& factsOf(OutputFormat format) {
 constexpr int menuEntryOf(OutputFormat format) { return static_cast<int>(format); }
 // The format of menu entry 1 to 3; none for any other entry.
 constexpr std::optional<OutputFormat> formatOfMenuEntry(int entry) {
-    if (entry < 1 || entry > 3) return std::nullopt;
-    return static_cast<OutputFormat>(entry);
+    for (const FormatFacts& facts : formatFacts)
+        if (menuEntryOf(facts.format) == entry) return facts.format;
+    return std::nullopt;
 }
+
+// Every format, in menu order.
+inline constexpr auto allFormats = [] {
+    std::array<OutputFormat, std::size(formatFacts)> formats{};
+    for (std::size_t i = 0; i < formats.size(); ++i) formats[i] = formatFacts[i].format;
+    return formats;
+}();
+
+// The table lists the formats in the order of their numbers, from 1, so that
+// factsOf finds each at its number.
+constexpr bool formatTableInOrder() {
+    for (std::size_t i = 0; i < std::size(formatFacts); ++i)
+        if (menuEntryOf(formatFacts[i].format) != static_cast<int>(i) + 1) return false;
+    return true;
+}
+static_assert(formatTableInOrder());
 
 // The ending appended to the source name: "_16.txt", ".txt" or "_RLE.txt".
 constexpr std::string_view destinationEnding(OutputFormat format) { return factsOf(format).ending; }
