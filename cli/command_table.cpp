@@ -145,8 +145,8 @@ constexpr std::array convertOptions = {
                   "colours are reduced the same way and transparent parts\n"
                   "come out black"},
     CommandOption{&verboseOption,
-                  "name each table written with its byte count, and sum\n"
-                  "up at the end"},
+                  "name each table written with its byte count and the\n"
+                  "program memory its data take, and sum up at the end"},
     CommandOption{&helpOption, helpLine},
 };
 

@@ -16,6 +16,7 @@
 #include "platform/core/text_rules.h"
 #include "tables/table_reader.h"
 #include "writers/data_file_writer.h"
+#include "writers/program_memory.h"
 
 namespace orvantix {
 
@@ -203,7 +204,10 @@ struct ConvertRun {
         if (command.verbose)
             message(err, picture,
                     (toStream ? std::string("standard output") : printableText(destination)) +
-                        ", " + std::to_string(writing.result.bytesWritten) + " bytes written");
+                        ", " + std::to_string(writing.result.bytesWritten) + " bytes written, " +
+                        std::to_string(programMemoryOfByteCount(request.format,
+                                                                writing.result.bytesWritten)) +
+                        " bytes of program memory");
         return PictureOutcome::written;
     }
 };

@@ -156,8 +156,10 @@ TEST(ConvertCommand, ReadsOtherFormatsWithAnyPicture) {
             {{"SOURCE_DATE_EPOCH", anEpoch}});
     EXPECT_EQ(result.status.code(), 1);
     EXPECT_EQ(result.standardError,
-              "orvantix: photo.png: photo.png_16.txt, 10 bytes written\n"
-              "orvantix: animation.gif: animation.gif_16.txt, 14 bytes written\n"
+              "orvantix: photo.png: photo.png_16.txt, 10 bytes written, 10 bytes of program "
+              "memory\n"
+              "orvantix: animation.gif: animation.gif_16.txt, 14 bytes written, 14 bytes of "
+              "program memory\n"
               "orvantix: huge.png: Wrong Bitmap size - only 1x1 to 176x132 are allowed !!\n"
               "orvantix: 2 of 3 pictures written, 1 refused, 0 failed\n");
     // Bottom row first; the transparent white is black.
@@ -253,6 +255,34 @@ TEST(ConvertCommand, NamesTheLabelsForOneProgramAmongOthers) {
     ASSERT_EQ(run(dir, {"convert", "-f", "rle", "big.bmp", "-o", "plain.txt"}).status.code(), 0);
     ASSERT_EQ(run(dir, {"decode", "big.bmp_RLE.txt", "plain.txt"}).status.code(), 0);
     EXPECT_EQ(readFile("big.bmp_RLE.bmp"), readFile("plain.bmp"));
+}
+
+// -v says beside the byte count how much program memory the table's data
+// take: more only where a data line ends on an odd byte.
+TEST(ConvertCommand, VerboseSaysTheProgramMemoryOfEachTable) {
+    const TemporaryDirectory dir;
+    const Rgb red{255, 0, 0};
+    const Rgb blue{0, 0, 255};
+    ASSERT_TRUE(writeFile("four.bmp", buildBitmap24(4, 1, {red, red, blue, red})));
+    ASSERT_TRUE(writeFile("logo.bmp", logoBitmap()));
+    const struct {
+        const char* format;
+        std::string said;
+    } cases[] = {
+        {"words",
+         "orvantix: four.bmp: four.bmp_16.txt, 10 bytes written, 10 bytes of program memory\n"
+         "orvantix: logo.bmp: logo.bmp_16.txt, 6 bytes written, 6 bytes of program memory\n"},
+        {"rle",
+         "orvantix: four.bmp: four.bmp_RLE.txt, 11 bytes written, 12 bytes of program memory\n"
+         "orvantix: logo.bmp: logo.bmp_RLE.txt, 8 bytes written, 8 bytes of program memory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const PlainRun result = run(dir, {"convert", "-v", "-f", c.format, "four.bmp", "logo.bmp"});
+        EXPECT_EQ(result.status.code(), 0);
+        EXPECT_EQ(result.standardError,
+                  c.said + "orvantix: 2 of 2 pictures written, 0 refused, 0 failed\n");
+    }
 }
 
 TEST(ConvertCommand, RefusesANameThatIsNoBascomNameOrWouldMeetAnotherTablesLabels) {

@@ -58,6 +58,7 @@ test.before(async () => {
       fileName: m.UTF8ToString(m._orvantix_result_file_name(r)),
       text: Buffer.from(m.HEAPU8.slice(text, text + m._orvantix_result_text_size(r))).toString("latin1"),
       byteCount: m._orvantix_result_byte_count(r),
+      programBytes: m._orvantix_result_program_bytes(r),
       format: m._orvantix_result_format(r),
       width: m._orvantix_result_width(r),
       height: m._orvantix_result_height(r),
@@ -153,6 +154,21 @@ test("a label name heads the table and its labels, filled with blanks; a bad one
     assert.equal(core.checkLabelName(bad).done, false);
   }
   assert.deepEqual([core.checkLabelName("logo").done, core.checkLabelName("logo").message], [true, ""]);
+});
+
+// Beside the byte count, the program memory: a byte more for a data line
+// that ends on an odd byte, as three triples do.
+test("the program memory of each format's table", () => {
+  const four = bitmap(4, 1, (x) => (x === 2 ? [0, 0, 255] : [255, 0, 0]));
+  for (const [picture, format, count, memory] of [
+    [logo(), 1, 6, 6], [logo(), 2, 6, 6], [logo(), 3, 8, 8],
+    [four, 1, 10, 10], [four, 3, 11, 12],
+  ]) {
+    const result = core.convert(picture, "p.bmp", format, stamp);
+    assert.deepEqual([result.byteCount, result.programBytes], [count, memory], `format ${format}`);
+    const decoded = core.decodeTable(new TextEncoder().encode(result.text));
+    assert.equal(decoded.programBytes, memory);
+  }
 });
 
 test("the label stamp is the one given, in every label", () => {

@@ -9,6 +9,7 @@
 #include "tables/table_reader.h"
 #include "writers/data_file_writer.h"
 #include "writers/label_name.h"
+#include "writers/program_memory.h"
 
 namespace orvantix::web {
 
@@ -95,6 +96,7 @@ PageResult convertPicture(std::string_view picture, std::string_view name, int f
     result.text = converted.text;
     result.fileName = std::string(name) + std::string(destinationEnding(*chosen));
     result.byteCount = converted.writing.result.bytesWritten;
+    result.programBytes = programMemoryOfByteCount(*chosen, result.byteCount);
     result.format = format;
     result.width = info.width;
     result.height = info.height;
@@ -139,6 +141,7 @@ PageResult decodeTable(std::string_view table) {
     result.width = reading.width;
     result.height = reading.height;
     result.byteCount = reading.byteCount;
+    result.programBytes = programMemoryOfByteCount(*reading.format, reading.byteCount);
     result.pixels = displayPixels(reading.words, reading.width, reading.height);
     return result;
 }

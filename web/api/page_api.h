@@ -24,6 +24,10 @@ struct PageResult {
     std::string fileName;         // the table's file name, such as "logo.bmp_16.txt"
     std::string text;             // the table, or the check report
     std::uint32_t byteCount = 0;  // the table's own count, as the result screen shows it
+    // The program memory the table's data take in a Bascom program
+    // (writers/program_memory.h): the byte count and a byte for each data
+    // line that ends on an odd byte.
+    std::uint32_t programBytes = 0;
     int format = 0;               // 1 to 3
     std::uint16_t width = 0;
     std::uint16_t height = 0;

@@ -96,6 +96,9 @@ EMSCRIPTEN_KEEPALIVE std::size_t orvantix_result_text_size(const PageResult* r) 
 EMSCRIPTEN_KEEPALIVE std::uint32_t orvantix_result_byte_count(const PageResult* r) {
     return r->byteCount;
 }
+EMSCRIPTEN_KEEPALIVE std::uint32_t orvantix_result_program_bytes(const PageResult* r) {
+    return r->programBytes;
+}
 EMSCRIPTEN_KEEPALIVE int orvantix_result_format(const PageResult* r) { return r->format; }
 EMSCRIPTEN_KEEPALIVE int orvantix_result_width(const PageResult* r) { return r->width; }
 EMSCRIPTEN_KEEPALIVE int orvantix_result_height(const PageResult* r) { return r->height; }
