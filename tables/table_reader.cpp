@@ -858,9 +858,10 @@ std::string tableProblemLines(const TableReading& reading, std::string_view name
     for (const TableProblem& problem : reading.problems)
         lines +=
             shown + ":" + std::to_string(problem.line) + ": " + printableText(problem.what) + "\n";
-    if (reading.problemCount > reading.problems.size())
-        lines += shown + ": " + std::to_string(reading.problemCount - reading.problems.size()) +
-                 " more problems not listed\n";
+    const std::size_t unlisted = reading.problemCount - reading.problems.size();
+    if (unlisted > 0)
+        lines += shown + ": " + std::to_string(unlisted) +
+                 (unlisted == 1 ? " more problem not listed\n" : " more problems not listed\n");
     return lines;
 }
 

@@ -56,9 +56,9 @@ TableReading readTable(std::string_view text);
 
 // The problems of a reading as the check report lists them under the table's
 // name: "NAME:LINE: what" for each one kept, then "NAME: N more problems not
-// listed" when more were counted than kept; empty for a whole table. The name
-// and the problems are made printable, so no control byte of a file name or a
-// table reaches the terminal or the page.
+// listed" ("1 more problem") when more were counted than kept; empty for a
+// whole table. The name and the problems are made printable, so no control
+// byte of a file name or a table reaches the terminal or the page.
 std::string tableProblemLines(const TableReading& reading, std::string_view name);
 
 // The last line of the check report: "NAME: whole, format N (name), W x H, B

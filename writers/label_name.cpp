@@ -28,6 +28,16 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The name as a message quotes it: printable, and a name longer than any
+// label field cut to its first characters and "...", so a table's line of a
+// megabyte does not come back whole.
+std::string shownName(std::string_view name) {
+    constexpr long long longestShown = 40;
+    if (name.size() > longestShown && textLength(name) > longestShown)
+        return "the name '" + printableText(firstChars(name, longestShown)) + "...' ";
+    return "the name '" + printableText(name) + "' ";
+}
+
 }  // namespace
 
 LabelNameFault labelNameFault(std::string_view name) {
@@ -44,7 +54,7 @@ LabelNameFault labelNameFault(std::string_view name) {
 }
 
 std::string labelNameFaultText(LabelNameFault fault, std::string_view name) {
-    const std::string shown = "the name '" + printableText(name) + "' ";
+    const std::string shown = shownName(name);
     switch (fault) {
         case LabelNameFault::none:
             return "";

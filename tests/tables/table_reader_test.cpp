@@ -236,6 +236,10 @@ TEST(TableReader, ReportsEachKindOfDamageAtItsLine) {
         {"nine entries", edited(t, 6, t[5] + ", 1%"), 6, "9 entries; a data line holds at most 8"},
         {"a short line before the last", edited(t, 6, "data 1%, 2%, 3%, 4%, 5%, 6%, 7%"), 6,
          "7 entries on a data line that is not the last"},
+        {"one entry on a line before the last", edited(t, 6, "data 1%"), 6,
+         "1 entry on a data line that is not the last; every other line holds 8"},
+        {"two entries on a line before the last", edited(t, 6, "data 1%, 2%"), 6,
+         "2 entries on a data line that is not the last"},
         {"a pixel missing", edited(t, 6, "data 1%, 2%, 3%, 4%, 5%, 6%, 7%"), 8,
          "the data lines hold 8 pixels of the 9"},
         {"a pixel too many", edited(t, 7, "data 9%, 10%"), 7, "pixels beyond the 9 of 3 x 3"},
@@ -531,6 +535,99 @@ TEST(TableReader, ListsTheFirstHundredProblemsAndCountsTheRest) {
     EXPECT_GT(reading.problemCount, 250u);
     for (std::size_t i = 1; i < reading.problems.size(); ++i)
         EXPECT_LE(reading.problems[i - 1].line, reading.problems[i].line);
+}
+
+// The report's last lines count in words: "1 problem", "2 problems", "1 more
+// problem not listed"; n data lines with a faulty first number each make
+// exactly n problems.
+TEST(TableReader, TheReportCountsItsProblemsInWords) {
+    const struct {
+        std::size_t faultyLines;
+        std::string unlisted;
+        std::string verdict;
+    } cases[] = {
+        {1, "", "t.txt: 1 problem\n"},
+        {2, "", "t.txt: 2 problems\n"},
+        {100, "", "t.txt: 100 problems\n"},
+        {101, "t.txt: 1 more problem not listed\n", "t.txt: 101 problems\n"},
+        {102, "t.txt: 2 more problems not listed\n", "t.txt: 102 problems\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faultyLines);
+        std::vector<std::string> lines = longTable();
+        for (std::size_t i = 0; i < c.faultyLines; ++i) lines[6 + i].replace(5, 1, "x");
+        const TableReading reading = readTable(joinLines(lines));
+        ASSERT_EQ(reading.problemCount, c.faultyLines) << problemsOf(reading);
+        const std::string report = tableProblemLines(reading, "t.txt");
+        EXPECT_TRUE(report.starts_with("t.txt:7: 'x"));
+        const std::size_t last = report.rfind('\n', report.size() - 2);
+        EXPECT_EQ(c.unlisted.empty() ? "" : report.substr(last + 1), c.unlisted);
+        EXPECT_EQ(tableVerdictLine(reading, "t.txt"), c.verdict);
+    }
+    EXPECT_EQ(tableProblemLines(readTable(joinLines(longTable())), "t.txt"), "");
+}
+
+// What the writer turns into "?" in the name line is a problem there: the C0
+// controls, DEL and the C1 controls as UTF-8; the characters around them, and
+// bytes that are no UTF-8, are not.
+TEST(TableReader, ReportsAControlCharacterInThePicturesNameAndNothingElse) {
+    const struct {
+        std::string name;
+        bool control;
+    } cases[] = {
+        {std::string("a\0b", 3), true},
+        {"a\x1f", true},
+        {"a\x7f", true},
+        {"\xc2\x80", true},
+        {"x\xc2\x9f", true},
+        {"a b", false},
+        {"a~", false},
+        {"\xc2\xa0", false},
+        {"\xc2\x7e", false},
+        {"\xc3\x80", false},
+        {"\x9b", false},
+        {"\xc2", false},
+        {"\xe2\x80\xae", false},
+    };
+    const std::vector<std::string> t = smallTable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name));
+        const TableReading reading =
+            readTable(joinLines(edited(t, 2, "bildname:     'originalname: " + c.name)));
+        EXPECT_EQ(reading.problemCount, c.control ? 1u : 0u) << problemsOf(reading);
+        if (c.control && !reading.problems.empty()) {
+            EXPECT_EQ(reading.problems[0],
+                      (TableProblem{2, "the picture's name holds a control character, which the "
+                                       "converter writes as '?'"}));
+        }
+        EXPECT_EQ(reading.sourceName, c.name);
+    }
+}
+
+// A broken table's count is that of the entries it holds that are whole:
+// 2 for the dimensions and the format's bytes for each good entry, none for a
+// faulty one.
+TEST(TableReader, CountsTheBytesOfTheGoodEntriesOfABrokenTable) {
+    const std::vector<std::string> words = smallTable(1);  // 9 pixels: 20 bytes
+    const std::vector<std::string> runs = smallTable(3);   // 9 triples: 29 bytes
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::uint32_t byteCount;
+    } cases[] = {
+        {"whole", words, 20},
+        {"one faulty word", edited(words, 6, "data 1%, x%, 3%, 4%, 5%, 6%, 7%, 8%"), 18},
+        {"two faulty words on a line", edited(words, 6, "data 1%, x%, 3%, 4%, 5%, y, 7%, 8%"), 16},
+        {"an entry too many", edited(words, 7, "data 9%, 10%"), 22},
+        {"the last data line gone", removed(words, 7), 18},
+        {"a faulty run count", edited(runs, 7, runs[6].substr(0, runs[6].size() - 1) + "256"), 26},
+        {"no data line", removed(removed(words, 7), 6), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TableReading reading = readTable(joinLines(c.lines));
+        EXPECT_EQ(reading.byteCount, c.byteCount) << problemsOf(reading);
+    }
 }
 
 }  // namespace

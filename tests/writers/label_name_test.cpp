@@ -90,6 +90,11 @@ TEST(LabelName, TakesBascomNamesWhoseLabelsFitAndNoOthers) {
     EXPECT_EQ(labelNameFaultText(LabelNameFault::tooLong, "abcdefghijklmnopq"),
               "the name 'abcdefghijklmnopq' is 17 characters long; at most 16 leave room for "
               "its longest label, abcdefghijklmnop_22:");
+    EXPECT_EQ(labelNameFaultText(LabelNameFault::tooLong, std::string(1 << 20, 'a')),
+              "the name '" + std::string(40, 'a') +
+                  "...' is 1048576 characters long; at most 16 leave room for its longest "
+                  "label, " +
+                  std::string(16, 'a') + "_22:");
     EXPECT_EQ(labelNameFaultText(LabelNameFault::notANameCharacter, "a\x1b[2J"),
               "the name 'a\\x1B[2J' holds a character other than the letters A to Z, digits and _");
 }
