@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <string>
@@ -32,6 +34,9 @@ struct ScriptedConsole final : ConsolePort {
     std::vector<RowRun> rowsWritten;
     ConsoleFrame shown;  // the cells as written
     int cursorMoves = 0;
+    static constexpr int readsAtOnceLimit = 100000;
+    int readsAtOnce = 0;
+    std::int64_t lastReadMs = -1;
 
     void typeAt(std::int64_t atMs, std::uint16_t virtualKey, std::uint16_t scanCode) {
         ConsoleInputEvent event;
@@ -62,7 +67,15 @@ struct ScriptedConsole final : ConsolePort {
         return text;
     }
 
+    // A device that keeps reading the console while the clock stands still
+    // is stuck in a loop; stop it loudly rather than hang the test run.
     void readEvents(std::vector<ConsoleInputEvent>& events) override {
+        readsAtOnce = now == lastReadMs ? readsAtOnce + 1 : 0;
+        lastReadMs = now;
+        if (readsAtOnce > readsAtOnceLimit) {
+            std::fputs("ScriptedConsole: the device keeps reading while the clock stands still\n", stderr);
+            std::abort();
+        }
         while (!input.empty() && input.front().atMs <= now) {
             const Timed& next = input.front();
             if (next.event.kind == ConsoleInputEvent::Kind::bufferResized) {

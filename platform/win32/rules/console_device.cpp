@@ -35,7 +35,8 @@ void ConsoleBufferDevice::waitForKeys(int ms) {
     for (;;) {
         if (readInput() > 0) return;
         if (resized_ && lastScreen_ != nullptr) {
-            present(*lastScreen_);
+            restoreBuffer();
+            draw(*lastScreen_);
             return;
         }
         const std::int64_t now = port_.nowMs();
