@@ -8,9 +8,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench_support.h"
+#include "conversion/picture_conversion.h"
 #include "tables/table_reader.h"
 #include "writers/data_file_writer.h"
 
@@ -27,15 +29,14 @@ std::string largestTable() {
         seed = seed * 1664525u + 1013904223u;
         words.push_back(static_cast<PixelWord>(seed >> 16));
     }
+    AcceptedPicture picture{BitmapInfo{static_cast<std::uint16_t>(largestWidth),
+                                       static_cast<std::uint16_t>(largestHeight), 24, 54},
+                            nullptr, std::move(words)};
+    PictureSource source(picture);
     std::string text;
-    DataFileWriter writer;
-    writer.openInMemory(
-        text, "picture.bmp", OutputFormat::runTriples,
-        BitmapInfo{static_cast<std::uint16_t>(largestWidth),
-                   static_cast<std::uint16_t>(largestHeight), 24, 54},
-        [] { return LocalTime{2024, 3, 7, 9, 5, 2}; });
-    for (const PixelWord word : words) writer.putPixel(word);
-    (void)writer.close();
+    (void)writeTable(source, tableInMemory(text),
+                     TableRequest{OutputFormat::runTriples, "picture.bmp",
+                                  [] { return LocalTime{2024, 3, 7, 9, 5, 2}; }});
     return text;
 }
 
@@ -145,8 +146,8 @@ void checkBesideCrLf(benchmark::State& state, Setting setting) {
 const bool registered = [] {
     for (const Text text : {Text::largest, Text::tableLines, Text::emptyLines}) {
         for (const std::string_view end : {std::string_view("\n"), std::string_view("\r")}) {
-            const std::string name = "table_check/" + std::string(nameOf(text)) + "/" +
-                                     (end == "\n" ? "lf" : "cr");
+            const std::string name =
+                "table_check/" + std::string(nameOf(text)) + "/" + (end == "\n" ? "lf" : "cr");
             benchmark::RegisterBenchmark(name.c_str(), checkBesideCrLf, Setting{text, end})
                 ->Iterations(text == Text::largest ? 100 : 40)
                 ->UseManualTime()
