@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "bitmap/header_reader.h"
 #include "conversion/picture_conversion.h"
 #include "platform/core/console_screen.h"
 #include "platform/core/file_numbers.h"
@@ -50,8 +49,8 @@ std::uint32_t ConsoleModelRun::convert(int format) {
     program.files.open(pictureName, program.bitmapFileNumber);
     ByteReader* reader = program.files.reader(program.bitmapFileNumber);
     if (reader == nullptr) return 0;
-    const HeaderCheck check = checkHeader(*reader);
-    runConversion(program, *formatOfMenuEntry(format), check.info);
+    const PictureVerdict verdict = checkBitmap(*reader);
+    runConversion(program, *formatOfMenuEntry(format), verdict.picture.info);
     const std::string shown = parts_->screen.rowText(18);
     if (shown.find(" bytes written") == std::string::npos) return 0;
     return static_cast<std::uint32_t>(std::stoul(shown.substr(shown.find_first_not_of(' '))));
