@@ -14,7 +14,8 @@
 # of many files, which took it to 2 min 13 s idle and 3 min 54 s shared.
 #
 #   tools/run_benchmarks.sh                 everything
-#   tools/run_benchmarks.sh --filter REGEX  only the benchmarks whose name matches
+#   tools/run_benchmarks.sh --filter REGEX  only the benchmarks whose name matches,
+#                                          letter case not counting
 #   tools/run_benchmarks.sh --no-counts     without the callgrind counts
 set -euo pipefail
 
@@ -50,13 +51,27 @@ echo "Scratch: disk $(stat -f -c %T "$build/bench/scratch"), memory $(stat -f -c
 echo "Load:    $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
+# Each program runs the benchmarks the filter names, letter case not counting;
+# a program with none of them is skipped, so it leaves no results to read.
+ran=()
 for bench in model_bench terminal_bench; do
-    "$build/bench/$bench" --benchmark_filter="$filter" \
+    rm -f "$results/$bench.json" "$results/$bench.txt"
+    selected=$("$build/bench/$bench" --benchmark_list_tests |
+        python3 "$root/tools/bench_select.py" "$filter") || exit 2
+    if [[ -z $selected ]]; then
+        echo "$bench: no benchmark matches '$filter'"
+        continue
+    fi
+    "$build/bench/$bench" --benchmark_filter="$selected" \
         --benchmark_out="$results/$bench.json" --benchmark_out_format=json > "$results/$bench.txt" 2>&1 ||
         { cat "$results/$bench.txt" >&2; exit 1; }
+    ran+=("$results/$bench.json")
 done
-python3 "$root/tools/bench_summary.py" "$results/model_bench.json" "$results/terminal_bench.json" |
-    tee "$results/summary.txt"
+if [[ ${#ran[@]} -gt 0 ]]; then
+    python3 "$root/tools/bench_summary.py" "${ran[@]}" | tee "$results/summary.txt"
+else
+    echo "No benchmark matches '$filter'" | tee "$results/summary.txt"
+fi
 
 finish() {
     local seconds=$(($(date +%s) - started))
