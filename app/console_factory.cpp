@@ -3,6 +3,7 @@
 #if defined(ORVANTIX_SYSTEM_WIN32)
 #include "platform/win32/command_line.h"
 #include "platform/win32/console.h"
+#include "platform/win32/standard_streams.h"
 #include "platform/win32/win32_system.h"
 #else
 #include "platform/posix/memory_settings.h"
@@ -28,6 +29,12 @@ std::vector<std::string> programArguments(int argc, char** argv) {
     return win32::commandLineArguments();
 #else
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+#endif
+}
+
+void prepareStandardStreams() {
+#if defined(ORVANTIX_SYSTEM_WIN32)
+    win32::useBinaryStandardStreams();
 #endif
 }
 

@@ -17,6 +17,10 @@ std::unique_ptr<System> makeSystem();
 // are bytes, the system's own UTF-16 command line converted once on Windows.
 std::vector<std::string> programArguments(int argc, char** argv);
 
+// Sets up the standard streams before anything is read or written there:
+// on Windows they carry bytes as they are, as they do elsewhere.
+void prepareStandardStreams();
+
 // The console of the system this build is for, not yet opened.
 std::unique_ptr<SystemConsole> makeSystemConsole();
 

@@ -82,6 +82,7 @@ int runOnTerminal(orvantix::System& system) {
 
 int main(int argc, char** argv) {
     using namespace orvantix;
+    prepareStandardStreams();
     const std::vector<std::string> arguments = programArguments(argc, argv);
     const std::unique_ptr<System> system = makeSystem();
     const LocalTimeSource clock = [&system] { return system->localTime(); };
