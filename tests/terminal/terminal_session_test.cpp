@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +30,12 @@ std::string endOf(int status) {
 // In a child with standard input and output on a pseudo-terminal and the
 // hang-up signal ignored (as under nohup): opens the session, lets goAway
 // take the terminal away (it gets the master), then makes the one call.
+// inBackground: the pseudo-terminal is the child's controlling terminal and
+// the session runs in a process group of its own behind it, where a read
+// fails (EIO) as a read of a terminal that has gone does.
 std::string endAfter(const std::function<void(int master)>& goAway,
-                     const std::function<void(TerminalSession&)>& call) {
+                     const std::function<void(TerminalSession&)>& call,
+                     bool inBackground = false) {
     int master = -1;
     int slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "no pseudo-terminal";
@@ -43,6 +48,19 @@ std::string endAfter(const std::function<void(int master)>& goAway,
         ::dup2(slave, STDOUT_FILENO);
         ::close(slave);
         ::close(parentDone[1]);
+        if (inBackground) {
+            ::setsid();
+            if (::ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0) ::_exit(6);
+            const pid_t worker = ::fork();
+            if (worker != 0) {
+                int status = 0;
+                ::waitpid(worker, &status, 0);
+                ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 7);
+            }
+            ::setpgid(0, 0);
+            ::signal(SIGTTIN, SIG_IGN);
+            ::signal(SIGTTOU, SIG_IGN);
+        }
         TerminalSession session;
         std::string error;
         if (!session.open(error)) ::_exit(3);
@@ -77,15 +95,16 @@ void endInput(int master) {
 
 TEST(TerminalSessionHangUp, EachWayTheTerminalEndsIsAHangUpOnItsOwn) {
     char buffer[16];
+    const auto read = [&](TerminalSession& s) { s.readInput(buffer, sizeof buffer); };
+    EXPECT_EQ(endAfter([](int) {}, read, true), "hang-up") << "a read that fails";
     const struct {
         const char* way;
         std::function<void(int)> goAway;
         std::function<void(TerminalSession&)> call;
     } cases[] = {
-        {"a read that fails", closeTerminal,
-         [&](TerminalSession& s) { s.readInput(buffer, sizeof buffer); }},
+        {"a read of a closed terminal", closeTerminal, read},
         {"a read of nothing at the input's end", endInput,
-         [&](TerminalSession& s) { s.readInput(buffer, sizeof buffer); }},
+         read},
         {"a wait for input", closeTerminal, [](TerminalSession& s) { s.wait(2000, true); }},
         {"a wait for a resize only", closeTerminal,
          [](TerminalSession& s) { s.wait(2000, false); }},
