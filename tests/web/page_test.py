@@ -171,6 +171,18 @@ def program_refusal(path, any_picture=False):
     return line[len(prefix):]
 
 
+def program_memory(table):
+    """The bytes of program memory the data lines of table take: a word for each number written with "%", a byte
+    for each other, each line filled up to a whole 16-bit word."""
+    total = 0
+    for line in table.decode("latin-1").split("\r\n"):
+        if line.startswith("data "):
+            numbers = [n.strip() for n in line[len("data "):].split(",")]
+            size = sum(2 if n.endswith("%") else 1 for n in numbers)
+            total += size + size % 2
+    return total
+
+
 def shown(table):
     """The table as the page shows it: NUL bytes as visible marks."""
     return table.decode("utf-8").replace("\0", "\u2400")
@@ -898,6 +910,22 @@ class PageTest(unittest.TestCase):
             self.assertEqual(copied.encode("utf-8"), program_convert(path, 1, name="my_logo")[1])
         finally:
             self.set_name("")
+
+    def test_each_format_says_the_program_memory_its_table_takes(self):
+        self.open_page()
+        self.set_stamp(STAMP)
+        for picture in ("gradient.bmp", "checker.bmp", "logo.bmp"):
+            path = os.path.join(ARGS.samples, picture)
+            self.upload(path)
+            shown = self.driver.execute_script(
+                "return [1, 2, 3].map((n) => document.getElementById('program-memory-' + n).textContent)")
+            for format_number, text in zip((1, 2, 3), shown):
+                with self.subTest(picture=picture, format=format_number):
+                    memory = program_memory(program_convert(path, format_number)[1])
+                    self.assertEqual(text, f": {memory:,} byte{'' if memory == 1 else 's'} of program memory")
+            # Inside each choice's label, so that it is read with the choice.
+            self.assertEqual(self.driver.execute_script(
+                "return document.getElementById('program-memory-3').closest('label').htmlFor"), "format-3")
 
     def test_screenshot(self):
         if not ARGS.screenshot:

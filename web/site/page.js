@@ -90,6 +90,7 @@
           fileName: m.UTF8ToString(m._orvantix_result_file_name(r)),
           text: m.HEAPU8.slice(textPointer, textPointer + textSize),
           byteCount: m._orvantix_result_byte_count(r) >>> 0,
+          programBytes: m._orvantix_result_program_bytes(r) >>> 0,
           format: m._orvantix_result_format(r),
           width: m._orvantix_result_width(r),
           height: m._orvantix_result_height(r),
@@ -282,6 +283,7 @@
     delete el.download.dataset.fileName;
     el.copyStatus.textContent = "";
     el.copyWarning.hidden = true;
+    for (const span of document.querySelectorAll(".program-memory")) span.textContent = "";
     el.tablePanel.hidden = true;
     el.decodedFigure.hidden = true;
   }
@@ -315,7 +317,36 @@
   }
 
   function tableFacts(result) {
-    return `${plural(result.byteCount, "byte", "bytes")} in the tables, ${plural(result.text.length, "byte", "bytes")} of text`;
+    return `${plural(result.byteCount, "byte", "bytes")} in the tables, ${plural(result.text.length, "byte", "bytes")} ` +
+      `of text, ${plural(result.programBytes, "byte", "bytes")} of program memory`;
+  }
+
+  // The place beside format N's choice that says what its table takes of the
+  // program memory, made the first time it is needed.
+  function memorySpan(format) {
+    const id = `program-memory-${format}`;
+    let span = $(id);
+    if (!span) {
+      span = document.createElement("span");
+      span.id = id;
+      span.className = "program-memory";
+      document.querySelector(`label[for="format-${format}"]`).append(span);
+    }
+    return span;
+  }
+
+  // Beside each format, the program memory its table of the shown picture
+  // would take with the options chosen: the other formats are converted too,
+  // as a run-length table's size depends on the picture's runs.
+  function showProgramMemory(source) {
+    for (const radio of document.querySelectorAll('input[name="format"]')) {
+      const format = Number(radio.value);
+      const result = format === source.result.format ? source.result :
+        state.core.convert(source.bytes, source.name, format, chosenStamp(), el.anyPicture.checked,
+          { name: el.name.value });
+      memorySpan(format).textContent = result.done ?
+        `: ${plural(result.programBytes, "byte", "bytes")} of program memory` : "";
+    }
   }
 
   function convertPicture() {
@@ -333,6 +364,7 @@
     showMessage("");
     // The preview first: its size reads the page's layout, cheap before the table's text is in it.
     showDecoded(result, "the RGB565 colours of the table");
+    showProgramMemory(source);
     showTable(source.table, `${tableFacts(result)}; converted in ${source.took.toFixed(1)} ms.` +
       (result.note ? ` ${result.note}.` : ""));
     el.table.dataset.convertMs = source.took.toFixed(3);
