@@ -31,7 +31,8 @@ constexpr int usageError = 2;
 // is reported on standard error and gives the usage error status.
 int printText(std::string_view text) {
     if (orvantix::writeToStream(stdout, text)) return 0;
-    std::fprintf(stderr, "orvantix: cannot write to standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "orvantix: cannot write to standard output: %s\n",
+                 orvantix::asOwnMessage(std::strerror(errno)).c_str());
     return usageError;
 }
 

@@ -123,6 +123,13 @@ bool steersTheDisplay(char32_t ch) {
 
 }  // namespace
 
+std::string asOwnMessage(std::string_view systemText) {
+    std::string text(systemText);
+    if (text.size() >= 2 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
 std::string printableText(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string shown;

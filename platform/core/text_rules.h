@@ -81,6 +81,10 @@ std::string unsignedText(std::uint64_t n);
 // repeated in a message cannot send sequences to the terminal or reorder what
 // it shows.
 std::string printableText(std::string_view text);
+// A message of the system as the program's own are written: its first letter
+// in lower case when a lower-case letter follows it ("No such file" becomes
+// "no such file"), so an abbreviation such as "I/O" or "EOF" stays as it is.
+std::string asOwnMessage(std::string_view systemText);
 // Nearest integer, a tie going to the even neighbour (2.5 -> 2, 3.5 -> 4).
 long long roundHalfEven(long double value);
 

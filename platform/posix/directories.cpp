@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/core/text_rules.h"
 #include "platform/posix/read_only.h"
 #include "platform/posix/system_functions.h"
 
@@ -186,7 +187,7 @@ DirectoryEntering enterDirectory(const std::string& name) {
         const int error = errno;
         entering.failure =
             error == ENOENT || error == ENOTDIR ? EnterFailure::notFound : EnterFailure::refused;
-        entering.systemText = std::strerror(error);
+        entering.systemText = asOwnMessage(std::strerror(error));
         return entering;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -196,7 +197,7 @@ DirectoryEntering enterDirectory(const std::string& name) {
     }
     if (::chdir(name.c_str()) != 0) {
         entering.failure = EnterFailure::refused;
-        entering.systemText = std::strerror(errno);
+        entering.systemText = asOwnMessage(std::strerror(errno));
     }
     return entering;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/text_rules.h"
 #include "platform/posix/system_functions.h"
 
 namespace orvantix {
@@ -22,7 +23,8 @@ OpenFailure failureOfMode(mode_t mode) {
 OpenedFile refusal(OpenFailure failure, int error = 0) {
     OpenedFile opened;
     opened.facts.failure = failure;
-    if (failure == OpenFailure::systemError) opened.facts.systemText = std::strerror(error);
+    if (failure == OpenFailure::systemError)
+        opened.facts.systemText = asOwnMessage(std::strerror(error));
     return opened;
 }
 

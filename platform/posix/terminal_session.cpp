@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/core/text_rules.h"
 #include "platform/posix/signal_cleanup.h"
 
 namespace orvantix {
@@ -249,12 +250,13 @@ bool TerminalSession::open(std::string& error) {
     }
     SignalsBlocked blocked;
     if (::tcgetattr(inputFd, &state.saved) != 0) {
-        error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
+        error =
+            std::string("cannot read the terminal settings: ") + asOwnMessage(std::strerror(errno));
         return false;
     }
     int fds[2];
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
-        error = std::string("cannot set up signal handling: ") + std::strerror(errno);
+        error = std::string("cannot set up signal handling: ") + asOwnMessage(std::strerror(errno));
         return false;
     }
     state.wakeRead = fds[0];
@@ -268,7 +270,8 @@ bool TerminalSession::open(std::string& error) {
     // perhaps not changed yet, which is harmless.
     state.rawMode = 1;
     if (::tcsetattr(inputFd, TCSADRAIN, &state.raw) != 0) {
-        error = std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
+        error = std::string("cannot set the terminal to raw mode: ") +
+                asOwnMessage(std::strerror(errno));
         state.rawMode = 0;
         restoreHandlers();
         closePipe();

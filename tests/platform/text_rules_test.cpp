@@ -97,6 +97,24 @@ TEST(TextRules, PrintableTextEscapesControlsC1AndBidiOverridesOnly) {
     for (const auto& c : cases) EXPECT_EQ(printableText(c.text), c.shown) << c.shown;
 }
 
+TEST(TextRules, SystemMessagesBeginInLowerCaseUnlessTheyBeginWithAnAbbreviation) {
+    const struct {
+        std::string text;
+        std::string own;
+    } cases[] = {
+        {"Too many levels of symbolic links", "too many levels of symbolic links"},
+        {"No such file or directory", "no such file or directory"},
+        {"Input/output error", "input/output error"},
+        {"I/O error", "I/O error"},
+        {"EOF reached", "EOF reached"},
+        {"already lower", "already lower"},
+        {"\xc3\x9c" "berlauf", "\xc3\x9c" "berlauf"},
+        {"A", "A"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(asOwnMessage(c.text), c.own) << c.text;
+}
+
 TEST(TextRules, CutsCountCharactersAndNeverSplitOne) {
     const std::string path40(40, 'p');
     const std::string mixed = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // a é € 😀 z

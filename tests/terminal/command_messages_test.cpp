@@ -178,6 +178,26 @@ TEST(CommandMessages, OperandsAndDestinationsThatAreNoFileSaySoPlainly) {
     EXPECT_EQ(entryNames(dir.path()), (std::vector<std::string>{"logo.bmp", "logo.bmp_16.txt"}));
 }
 
+// The system's own words for what went wrong begin in lower case, as ours do.
+TEST(CommandMessages, TheSystemsReasonsAreWrittenInTheCaseOfTheProgramsOwn) {
+    const TemporaryDirectory dir;
+    ASSERT_EQ(::symlink("loop.bmp", "loop.bmp"), 0);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"convert", "loop.bmp"}, "orvantix: loop.bmp: too many levels of symbolic links\n"},
+        {{"check", "loop.bmp"}, "orvantix: loop.bmp: too many levels of symbolic links\n"},
+        {{"loop.bmp"}, "orvantix: loop.bmp: cannot enter it: too many levels of symbolic links\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const PlainRun result = run(dir, c.arguments);
+        EXPECT_NE(result.status.code(), 0);
+        EXPECT_EQ(result.standardError, c.message);
+    }
+}
+
 TEST(CommandMessages, UsageErrorsOfDecodeAndTheFormatNumbers) {
     const TemporaryDirectory dir;
     logoTable(dir);
