@@ -25,7 +25,7 @@ BACKEND_FOLDERS = ("platform/posix", "platform/win32")
 # Headers of portable third-party libraries (from Debian packages) that build
 # for every target system, the browser included; the library that includes
 # one says so in its CMake target.
-PORTABLE_LIBRARY_HEADERS = ("stb_image.h",)
+PORTABLE_LIBRARY_HEADERS = ("stb_image.h", "stb_image_resize.h")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # Ways of reaching a file without the backend: the standard library's file
 # system and file streams, and the C and POSIX calls that open or look at one.
