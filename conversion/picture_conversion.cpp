@@ -1,5 +1,10 @@
 #include "conversion/picture_conversion.h"
 
+#include <cstdint>
+
+#include "pictures/declared_size.h"
+#include "pictures/dither.h"
+#include "pictures/fit.h"
 #include "pictures/picture_reader.h"
 
 namespace orvantix {
@@ -26,32 +31,100 @@ PictureVerdict checkBitmap(ByteReader& reader) {
     return verdict;
 }
 
-// A picture the check refuses goes to the decoder; should that not read it
-// either, the check's refusal stands, except that the decoder's size and bit
+namespace {
+
+// The decoder's refusal of a picture the check refused: its size and bit
 // count refusals win (a bitmap stored top row first has a height the check
 // cannot take, and one run-length coded is refused for its bits whatever its
-// row order).
+// row order); otherwise the check's refusal stands, with the decoder's reason.
+void takeDecoderRefusal(PictureVerdict& verdict, Refusal refusal, std::uint8_t bitCount,
+                        std::string detail) {
+    if (refusal == Refusal::size) {
+        verdict.refusal = Refusal::size;
+        verdict.detail.clear();
+        return;
+    }
+    if (refusal == Refusal::bitCount) {
+        verdict.refusal = Refusal::bitCount;
+        verdict.bitCount = bitCount;
+    }
+    verdict.detail = std::move(detail);
+}
+
+std::optional<PictureBox> declaredSizeOf(std::string_view bytes) {
+    const std::optional<DeclaredPicture> declared = declaredPicture(bytes);
+    if (!declared || declared->width < 0 || declared->height < 0 ||
+        declared->width > UINT32_MAX || declared->height > UINT32_MAX)
+        return std::nullopt;
+    return PictureBox{static_cast<std::uint32_t>(declared->width),
+                      static_cast<std::uint32_t>(declared->height)};
+}
+
+// A bitmap of the one kind the check takes but for its size: 24 bits a pixel,
+// not compressed.
+bool plainBitmapOfAnySize(std::string_view bytes) {
+    const std::optional<DeclaredPicture> declared = declaredPicture(bytes);
+    return declared && declared->kind == PictureKind::bitmap && declared->bitCount == 24 &&
+           declared->compression == 0;
+}
+
+// Whether the stages would leave the picture the check accepted as it is.
+bool stagesKeep(const PictureVerdict& verdict, const PictureStages& stages) {
+    if (stages.dither) return false;
+    const BitmapInfo& info = verdict.picture.info;
+    return !stages.fit || fittedSize(info.width, info.height, *stages.fit) ==
+                              PictureBox{info.width, info.height};
+}
+
+}  // namespace
+
 PictureVerdict checkAnyPicture(ByteReader& reader, std::string_view bytes) {
     PictureVerdict verdict = checkBitmap(reader);
     if (verdict.accepted()) return verdict;
     PictureDecoding decoding = decodePicture(bytes);
     if (!decoding.decoded()) {
-        if (decoding.refusal == Refusal::size) {
-            verdict.refusal = Refusal::size;
-            verdict.detail.clear();
-            return verdict;
-        }
-        if (decoding.refusal == Refusal::bitCount) {
-            verdict.refusal = Refusal::bitCount;
-            verdict.bitCount = decoding.bitCount;
-        }
-        verdict.detail = decoding.detail;
+        takeDecoderRefusal(verdict, *decoding.refusal, decoding.bitCount,
+                           std::move(decoding.detail));
         return verdict;
     }
     PictureVerdict decoded;
     decoded.picture.info = BitmapInfo{decoding.picture.width, decoding.picture.height, 24, 0};
     decoded.picture.words = std::move(decoding.picture.words);
     return decoded;
+}
+
+PictureVerdict checkPicture(ByteReader& reader, std::string_view bytes, bool anyPicture,
+                            const PictureStages& stages) {
+    PictureVerdict verdict = stages.any() || !anyPicture ? checkBitmap(reader)
+                                                         : checkAnyPicture(reader, bytes);
+    verdict.declaredSize = declaredSizeOf(bytes);
+    if (!stages.any() || (verdict.accepted() && stagesKeep(verdict, stages))) return verdict;
+    const bool decodable =
+        verdict.accepted() || anyPicture ||
+        (stages.fit && verdict.refusal == Refusal::size && plainBitmapOfAnySize(bytes));
+    if (!decodable) return verdict;
+    ColourDecoding decoding = decodeColours(bytes, stages.fit ? fittingLimits : displayLimits);
+    if (!decoding.decoded()) {
+        // A bitmap the check takes that the decoder cannot read (one cut
+        // short) keeps the check's way: its table as without the stages.
+        if (verdict.accepted()) return verdict;
+        takeDecoderRefusal(verdict, *decoding.refusal, decoding.bitCount,
+                           std::move(decoding.detail));
+        return verdict;
+    }
+    const ColourPicture picture =
+        stages.fit ? fitPicture(decoding.picture, *stages.fit) : std::move(decoding.picture);
+    PictureVerdict staged;
+    staged.declaredSize = verdict.declaredSize;
+    if (picture.pixels.empty()) {
+        staged.refusal = Refusal::format;
+        staged.detail = "the picture could not be scaled";
+        return staged;
+    }
+    staged.picture.info = BitmapInfo{static_cast<std::uint16_t>(picture.width),
+                                     static_cast<std::uint16_t>(picture.height), 24, 0};
+    staged.picture.words = stages.dither ? ditheredWords(picture) : plainWords(picture);
+    return staged;
 }
 
 std::string tableNameOf(std::string_view path, std::string_view separator) {
@@ -83,11 +156,12 @@ TableWriting closeTable(DataFileWriter& writer, const PictureSource& source) {
 
 TableInMemory convertPicture(std::string_view bytes, OutputFormat format,
                              const std::string& sourceName, const LocalTime& stamp,
-                             bool anyPicture, const std::string& labelName) {
+                             bool anyPicture, const std::string& labelName,
+                             const PictureStages& stages) {
     TableInMemory converted;
     ByteReader reader;
     reader.openBytes(bytes);
-    converted.verdict = anyPicture ? checkAnyPicture(reader, bytes) : checkBitmap(reader);
+    converted.verdict = checkPicture(reader, bytes, anyPicture, stages);
     if (!converted.verdict.accepted()) return converted;
     PictureSource source(converted.verdict.picture);
     converted.writing = writeTable(source, tableInMemory(converted.text),

@@ -20,6 +20,7 @@
 #include "bitmap/bitmap_info.h"
 #include "bitmap/header_reader.h"
 #include "bitmap/pixel_reader.h"
+#include "pictures/fit.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_numbers.h"
 #include "platform/core/system.h"
@@ -39,6 +40,9 @@ struct PictureVerdict {
     std::uint8_t bitCount = 0;  // the byte the bit-count refusal shows
     std::string detail;         // why the decoder of other formats could not read it
     AcceptedPicture picture;
+    // The size the picture's header declares, as far as it was read; none
+    // when it was not (a bitmap read as a stream) or is no picture's.
+    std::optional<PictureBox> declaredSize;
     bool accepted() const { return !refusal.has_value(); }
 };
 
@@ -56,6 +60,26 @@ PictureVerdict checkBitmap(ByteReader& reader);
 // texts are the check's. reader must be open on bytes; a picture the check
 // accepts is read as the interactive program reads it.
 PictureVerdict checkAnyPicture(ByteReader& reader, std::string_view bytes);
+
+// What is done to a picture between its check and its table: scaled down to
+// fit a box, and its colours reduced by error diffusion instead of by
+// dropping their low bits. None by default, and then every table is the one
+// the screens write.
+struct PictureStages {
+    std::optional<PictureBox> fit;
+    bool dither = false;
+    bool any() const { return fit.has_value() || dither; }
+};
+
+// The check of checkAnyPicture (anyPicture) or of checkBitmap, then the
+// stages. With fit, a picture larger than the box is decoded (up to the
+// decoder's limits for pictures to be fitted) and scaled down to it; a bitmap
+// that the check refuses only for its size counts as read without
+// anyPicture. With dither, the colours of the picture, decoded, are reduced
+// by error diffusion. A picture the stages leave as it was (one that fits,
+// without dither) takes the check's way unchanged, so its table is the same.
+PictureVerdict checkPicture(ByteReader& reader, std::string_view bytes, bool anyPicture,
+                            const PictureStages& stages);
 
 // The name a table gives the picture at path: what follows the last
 // separator of the system, so a name the system takes whole (a backslash on
@@ -157,6 +181,6 @@ struct TableInMemory {
 };
 TableInMemory convertPicture(std::string_view bytes, OutputFormat format,
                              const std::string& sourceName, const LocalTime& stamp, bool anyPicture,
-                             const std::string& labelName = "");
+                             const std::string& labelName = "", const PictureStages& stages = {});
 
 }  // namespace orvantix
