@@ -114,20 +114,37 @@ TEST(PictureStages, FitALargerPictureToTheBoxWithItsAspect) {
 }
 
 // Only a bitmap refused for nothing but its size is fitted without
-// --any-picture; others keep their refusals.
+// --any-picture; others keep their refusals, though the decoder reads them.
 TEST(PictureStages, KeepTheRefusalsOfPicturesTheyDoNotRead) {
-    test::BitmapLayout eightBit;
-    eightBit.width = 640;
-    eightBit.height = 480;
-    eightBit.bitCount = 8;
+    // 200 x 1 of 8 bits, palette black and white: the decoder reads it.
+    const std::string eightBit = [] {
+        std::string b = "BM";
+        const auto put = [&](std::uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) b += static_cast<char>(v >> (8 * i) & 0xFF);
+        };
+        put(62 + 200, 4), put(0, 4), put(62, 4), put(40, 4), put(200, 4), put(1, 4), put(1, 2);
+        put(8, 2), put(0, 4), put(200, 4), put(0, 4), put(0, 4), put(2, 4), put(0, 4);
+        put(0, 4), put(0x00FFFFFF, 4);
+        for (int i = 0; i < 200; ++i) put(i % 2, 1);
+        return b;
+    }();
+    ASSERT_TRUE(convert(eightBit, true, fitToDisplay).verdict.accepted());
+    test::BitmapLayout laterHeader;
+    laterHeader.width = 40;
+    laterHeader.height = 30;
+    laterHeader.infoHeaderSize = 124;
+    const std::string laterHeaderBitmap = test::buildBitmap(laterHeader);
+    ASSERT_TRUE(convert(laterHeaderBitmap, true, fitToDisplay).verdict.accepted());
     const struct {
         const char* name;
         std::string bytes;
         PictureStages stages;
         std::string refusal;
     } cases[] = {
-        {"8 bits, 640 x 480, fitted", test::buildBitmap(eightBit), fitToDisplay,
+        {"8 bits, 200 x 1, fitted", eightBit, fitToDisplay,
          "Wrong Bitmap size - only 1x1 to 176x132 are allowed !!"},
+        {"a header of 124 bytes, fitted", laterHeaderBitmap, fitToDisplay,
+         "Falsches Bildformat!!!!"},
         {"a PNG, fitted", test::pngOf(3, 2, 3, std::vector<std::uint8_t>(18, 9)), fitToDisplay,
          "Falsches Bildformat!!!!"},
         {"a PNG, dithered", test::pngOf(3, 2, 3, std::vector<std::uint8_t>(18, 9)), ditherOnly,
