@@ -56,6 +56,15 @@ struct Parser {
                     take(option, "");
                 return;
             }
+            if (option.valueOptional) {
+                if (equals == std::string::npos)
+                    take(option, "");
+                else if (equals + 1 == argument.size())
+                    fail("option '--" + std::string(name) + "=' needs a value after '='");
+                else
+                    take(option, argument.substr(equals + 1));
+                return;
+            }
             if (equals != std::string::npos) {
                 take(option, argument.substr(equals + 1));
             } else if (next < arguments.size()) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pictures/fit.h"
 #include "platform/core/clock.h"
 #include "writers/data_file_writer.h"
 
@@ -27,6 +28,9 @@ struct ConvertRequest {
     // The name every table's labels begin with; empty for "bildname:" and the
     // stamp's labels.
     std::string labelName;
+    // The box a larger picture is scaled down to fit; none to take it as it is.
+    std::optional<PictureBox> fit;
+    bool dither = false;  // colours reduced by error diffusion
     std::vector<std::string> pictures;
 };
 

@@ -120,6 +120,26 @@ constexpr Option anyPictureOption{'\0', "any-picture", "",
                                       return std::optional<std::string>();
                                   }};
 
+constexpr Option fitOption{
+    '\0', "fit", "WxH",
+    [](Command& command, const std::string& value) {
+        if (value.empty()) {
+            command.convert.fit = displayBox;
+            return std::optional<std::string>();
+        }
+        command.convert.fit = boxNamed(value);
+        if (!command.convert.fit)
+            return std::optional<std::string>(
+                "the box '" + printableText(value) +
+                "' is not WIDTHxHEIGHT within 1x1 to 176x132, such as 176x132");
+        return std::optional<std::string>();
+    },
+    true};
+constexpr Option ditherOption{'\0', "dither", "", [](Command& command, const std::string&) {
+                                  command.convert.dither = true;
+                                  return std::optional<std::string>();
+                              }};
+
 constexpr std::string_view helpLine = "print this help and exit";
 
 // ---- convert -----------------------------------------------------------------
@@ -144,16 +164,25 @@ constexpr std::array convertOptions = {
                   "version and depth, with the same size limit; the\n"
                   "colours are reduced the same way and transparent parts\n"
                   "come out black"},
+    CommandOption{&fitOption,
+                  "scale a larger picture down to fit WxH (176x132, the\n"
+                  "display, when left out), its aspect kept; a bitmap\n"
+                  "refused only for its size is read without --any-picture"},
+    CommandOption{&ditherOption,
+                  "reduce the colours by error diffusion, so that dark\n"
+                  "gradients keep their shades instead of banding"},
     CommandOption{&verboseOption,
-                  "name each table written with its byte count and the\n"
-                  "program memory its data take, and sum up at the end"},
+                  "name each table written with its byte count, the\n"
+                  "program memory its data take and its size, and sum up\n"
+                  "at the end"},
     CommandOption{&helpOption, helpLine},
 };
 
-constexpr std::array<std::string_view, 3> convertExamples = {
+constexpr std::array<std::string_view, 4> convertExamples = {
     "convert logo.bmp",
     "convert -f rle --stamp 2024-03-07T09:05:02 pictures/*.bmp",
     "convert --any-picture -o - photo.png > photo.txt",
+    "convert --any-picture --fit --dither holiday.jpg",
 };
 
 constexpr std::string_view convertDescription =

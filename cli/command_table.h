@@ -23,6 +23,9 @@ struct Option {
     std::string_view longName;
     std::string_view valueName;  // as the help shows the value; "" for none
     std::optional<std::string> (*apply)(Command& command, const std::string& value);
+    // The value may be left out (--fit, or --fit=64x48), and is then given to
+    // apply as ""; it is never taken from the next argument.
+    bool valueOptional = false;
 };
 
 // An option of one command with what it does there, the help's lines after

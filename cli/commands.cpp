@@ -9,6 +9,8 @@
 
 #include "bitmap/pixel_reader.h"
 #include "conversion/picture_conversion.h"
+#include "pictures/declared_size.h"
+#include "pictures/fit.h"
 #include "pictures/picture_reader.h"
 #include "platform/core/file_numbers.h"
 #include "platform/core/system.h"
@@ -132,6 +134,60 @@ Destination destinationOf(System& system, const std::string& name,
 
 enum class PictureOutcome { written, refused, failed };
 
+std::string sizeText(std::int64_t width, std::int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// The picture's first bytes, as many as a bitmap's header and any signature
+// take; "" when it cannot be read.
+std::string firstBytesOf(System& system, const std::string& name) {
+    constexpr std::size_t headerBytes = 64;
+    ByteReader reader;
+    if (!reader.open(system, name)) return "";
+    std::string bytes;
+    for (std::size_t i = 0; i < headerBytes; ++i) {
+        std::uint8_t byte = 0;
+        reader.readByte(byte);
+        if (reader.atEnd()) break;
+        bytes += static_cast<char>(byte);
+    }
+    return bytes;
+}
+
+// What the command line adds to the size refusal: the size the picture
+// declares and the options that would take it, or why none would.
+std::string sizeRefusalNote(const DeclaredPicture& declared, const ConvertRequest& request) {
+    std::string note = sizeText(declared.width, declared.height);
+    if (declared.width < 1 || declared.height < 1) return note;
+    if (withinLimits(displayLimits, declared.width, declared.height)) {
+        // Refused though it fits: a bitmap stored top row first.
+        return declared.kind == PictureKind::bitmap && !request.anyPicture
+                   ? note + ", stored top row first; --any-picture reads it"
+                   : note;
+    }
+    if (!withinLimits(fittingLimits, declared.width, declared.height))
+        return note + "; larger than --fit takes (16384 on a side, 2 megapixels in all)";
+    const bool plainBitmap = declared.kind == PictureKind::bitmap && declared.bitCount == 24 &&
+                             declared.compression == 0;
+    std::string options;
+    if (!plainBitmap && !request.anyPicture) options += "--any-picture ";
+    if (!request.fit) options += "--fit ";
+    if (options.empty()) return note;
+    const PictureBox fitted =
+        fittedSize(static_cast<std::uint32_t>(declared.width),
+                   static_cast<std::uint32_t>(declared.height), request.fit.value_or(displayBox));
+    return note + "; " + options + "scales it down to " + sizeText(fitted.width, fitted.height);
+}
+
+// The name of a kind --any-picture reads that the bitmap check never does.
+std::optional<std::string_view> otherKindName(std::string_view bytes) {
+    const std::optional<PictureKind> kind = pictureKindOf(bytes);
+    if (kind == PictureKind::png) return "PNG";
+    if (kind == PictureKind::jpeg) return "JPEG";
+    if (kind == PictureKind::gif) return "GIF";
+    return std::nullopt;
+}
+
 struct ConvertRun {
     const Command& command;
     System& system;
@@ -149,7 +205,8 @@ struct ConvertRun {
         ByteReader reader;
         FileBytes file;
         PictureVerdict verdict;
-        if (request.anyPicture) {
+        const PictureStages stages{request.fit, request.dither};
+        if (request.anyPicture || stages.any()) {
             file = readWholeFile(system, picture, largestPictureFile,
                                  "larger than any picture it takes");
             if (!file.failure.empty()) {
@@ -157,7 +214,7 @@ struct ConvertRun {
                 return PictureOutcome::failed;
             }
             reader.openBytes(file.bytes);
-            verdict = checkAnyPicture(reader, file.bytes);
+            verdict = checkPicture(reader, file.bytes, request.anyPicture, stages);
         } else {
             if (const FileFacts facts = reader.open(system, picture); !facts) {
                 message(err, picture, openFailureText(facts));
@@ -166,15 +223,55 @@ struct ConvertRun {
             verdict = checkBitmap(reader);
         }
         if (!verdict.accepted()) {
-            std::string text = refusalText(verdict);
-            if (command.verbose && !verdict.detail.empty()) text += " (" + verdict.detail + ")";
-            message(err, picture, text);
+            reportRefusal(picture, verdict, file.bytes);
             return PictureOutcome::refused;
         }
-        return writeOne(picture, verdict);
+        return writeOne(picture, verdict, file.bytes);
     }
 
-    PictureOutcome writeOne(const std::string& picture, PictureVerdict& verdict) {
+    // The refusal's text as the screens show it; for the size refusal the
+    // picture's size and how to fit it, and for a kind only --any-picture
+    // reads a second line naming the option. bytes are the picture's when
+    // they were read whole, "" when it was read as a stream.
+    void reportRefusal(const std::string& picture, const PictureVerdict& verdict,
+                       const std::string& bytes) {
+        const ConvertRequest& request = command.convert;
+        const std::string head = bytes.empty() ? firstBytesOf(system, picture) : std::string();
+        const std::string_view start = bytes.empty() ? std::string_view(head) : bytes;
+        std::string text = refusalText(verdict);
+        std::string notes;
+        if (verdict.refusal == Refusal::size) {
+            if (const std::optional<DeclaredPicture> declared = declaredPicture(start))
+                notes = sizeRefusalNote(*declared, request);
+        }
+        if (command.verbose && !verdict.detail.empty())
+            notes += (notes.empty() ? "" : "; ") + verdict.detail;
+        if (!notes.empty()) text += " (" + notes + ")";
+        message(err, picture, text);
+        const std::optional<std::string_view> kind = otherKindName(start);
+        if (verdict.refusal == Refusal::format && !request.anyPicture && kind)
+            message(err, picture,
+                    "a " + std::string(*kind) + " picture, which --any-picture reads");
+    }
+
+    // "640 x 480 pixels, fitted to 176 x 132, dithered": the table's size,
+    // and the picture's where the stages changed it.
+    std::string pictureSizeNote(const PictureVerdict& verdict, const std::string& bytes) const {
+        const ConvertRequest& request = command.convert;
+        const BitmapInfo& info = verdict.picture.info;
+        const std::string table = sizeText(info.width, info.height);
+        std::string note = table + " pixels";
+        if (request.fit && !bytes.empty())
+            if (const std::optional<DeclaredPicture> declared = declaredPicture(bytes))
+                if (sizeText(declared->width, declared->height) != table)
+                    note = sizeText(declared->width, declared->height) + " pixels, fitted to " +
+                           table;
+        if (request.dither && verdict.picture.bitmap == nullptr) note += ", dithered";
+        return note;
+    }
+
+    PictureOutcome writeOne(const std::string& picture, PictureVerdict& verdict,
+                            const std::string& bytes) {
         const ConvertRequest& request = command.convert;
         const std::string name = tableNameOf(picture, system.pathSeparator());
         const bool toStream = request.output && *request.output == standardStream;
@@ -207,7 +304,7 @@ struct ConvertRun {
                         ", " + std::to_string(writing.result.bytesWritten) + " bytes written, " +
                         std::to_string(programMemoryOfByteCount(request.format,
                                                                 writing.result.bytesWritten)) +
-                        " bytes of program memory");
+                        " bytes of program memory, " + pictureSizeNote(verdict, bytes));
         return PictureOutcome::written;
     }
 };

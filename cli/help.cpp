@@ -49,7 +49,8 @@ constexpr CommandOption programOptions[] = {
     {&programVersionOption, "print the name and version and exit"},
 };
 
-// "-f, --format FORMAT", as the options' list names an option.
+// "-f, --format FORMAT", as the options' list names an option; "--fit[=WxH]"
+// for one whose value may be left out.
 std::string formsOf(const Option& option) {
     std::string forms;
     if (option.shortName != '\0') {
@@ -59,7 +60,11 @@ std::string formsOf(const Option& option) {
     }
     forms += "--";
     forms += option.longName;
-    if (!option.valueName.empty()) {
+    if (option.valueOptional) {
+        forms += "[=";
+        forms += option.valueName;
+        forms += ']';
+    } else if (!option.valueName.empty()) {
         forms += ' ';
         forms += option.valueName;
     }
@@ -76,7 +81,11 @@ std::string synopsisOf(const Option& option) {
         text += '-';
         text += option.longName;
     }
-    if (!option.valueName.empty()) {
+    if (option.valueOptional) {
+        text += "[=";
+        text += option.valueName;
+        text += ']';
+    } else if (!option.valueName.empty()) {
         text += ' ';
         text += option.valueName;
     }

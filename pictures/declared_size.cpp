@@ -129,11 +129,20 @@ bool segmentTablesFit(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
+std::optional<PictureKind> pictureKindOf(std::string_view bytes) {
+    if (bytes.starts_with(pngSignature)) return PictureKind::png;
+    if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) return PictureKind::gif;
+    if (bytes.starts_with("BM")) return PictureKind::bitmap;
+    if (isJpeg(bytes)) return PictureKind::jpeg;
+    return std::nullopt;
+}
+
 std::optional<DeclaredPicture> declaredPicture(std::string_view bytes) {
-    if (bytes.starts_with(pngSignature)) return declaredPng(bytes);
-    if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) return declaredGif(bytes);
-    if (bytes.starts_with("BM")) return declaredBitmap(bytes);
-    if (isJpeg(bytes)) return declaredJpeg(bytes);
+    const std::optional<PictureKind> kind = pictureKindOf(bytes);
+    if (kind == PictureKind::png) return declaredPng(bytes);
+    if (kind == PictureKind::gif) return declaredGif(bytes);
+    if (kind == PictureKind::bitmap) return declaredBitmap(bytes);
+    if (kind == PictureKind::jpeg) return declaredJpeg(bytes);
     return std::nullopt;
 }
 

@@ -24,6 +24,9 @@ struct DeclaredPicture {
     std::uint32_t compression = 0;
 };
 
+// The kind the first bytes name by their signature; none for another.
+std::optional<PictureKind> pictureKindOf(std::string_view bytes);
+
 // The kind and size the header declares; none for bytes of no kind the
 // decoder reads, or a header cut before its size. A JPEG's size is that of its
 // first frame header, found by walking the segments in front of it.

@@ -100,6 +100,53 @@ TEST(CommandLineParsing, ConvertTakesItsOptionsInEverySpellingAndPlace) {
     }
 }
 
+// --fit's value may be left out, and is then never the next argument.
+TEST(CommandLineParsing, ConvertTakesFitWithOrWithoutItsBoxAndDither) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<PictureBox> fit;
+        bool dither;
+        std::vector<std::string> pictures;
+    } cases[] = {
+        {{"convert", "a.bmp"}, std::nullopt, false, {"a.bmp"}},
+        {{"convert", "--fit", "a.bmp"}, PictureBox{176, 132}, false, {"a.bmp"}},
+        {{"convert", "--fit", "64x48", "a.bmp"}, PictureBox{176, 132}, false, {"64x48", "a.bmp"}},
+        {{"convert", "--fit=64x48", "a.bmp"}, PictureBox{64, 48}, false, {"a.bmp"}},
+        {{"convert", "a.bmp", "--fit=1X1", "--dither"}, PictureBox{1, 1}, true, {"a.bmp"}},
+        {{"convert", "--dither", "a.bmp"}, std::nullopt, true, {"a.bmp"}},
+        {{"convert", "--fit=10x10", "--fit", "a.bmp"}, PictureBox{176, 132}, false, {"a.bmp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const Command command = parse(c.arguments);
+        ASSERT_EQ(command.usageError, "");
+        EXPECT_EQ(command.convert.fit, c.fit);
+        EXPECT_EQ(command.convert.dither, c.dither);
+        EXPECT_EQ(command.convert.pictures, c.pictures);
+    }
+}
+
+TEST(CommandLineParsing, FitRefusesABoxBeyondTheDisplayOrNoBoxAtAll) {
+    const std::string help = " (see 'orvantix convert --help')";
+    const std::string box = "' is not WIDTHxHEIGHT within 1x1 to 176x132, such as 176x132";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"convert", "--fit=0x5", "a.bmp"}, "the box '0x5" + box + help},
+        {{"convert", "--fit=axb", "a.bmp"}, "the box 'axb" + box + help},
+        {{"convert", "--fit=200x200", "a.bmp"}, "the box '200x200" + box + help},
+        {{"convert", "--fit=177x1", "a.bmp"}, "the box '177x1" + box + help},
+        {{"convert", "--fit=", "a.bmp"}, "option '--fit=' needs a value after '='" + help},
+        {{"convert", "--dither=yes", "a.bmp"}, "option '--dither' takes no value" + help},
+        {{"check", "--fit", "t.txt"}, "unexpected argument '--fit' (see 'orvantix check --help')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        EXPECT_EQ(parse(c.arguments).usageError, c.error);
+    }
+}
+
 TEST(CommandLineParsing, UsageErrorsOfTheCommandsNameTheirHelp) {
     const struct {
         std::vector<std::string> arguments;

@@ -145,8 +145,8 @@ TEST(Help, ExamplesAndTheClosingLineAreWrittenForTheSystem) {
 TEST(Help, UsageLinesGoOnUnderTheFirstOptionOrSumUpTheOptions) {
     const std::string program = helpOf(CommandKind::help, posixLike);
     EXPECT_NE(program.find("       orvantix convert [-f FORMAT] [-o FILE] [--stamp TIME] "
-                           "[--name NAME]\n                        [--any-picture] [-v] "
-                           "PICTURE...\n"),
+                           "[--name NAME]\n                        [--any-picture] [--fit[=WxH]] "
+                           "[--dither] [-v]\n                        PICTURE...\n"),
               std::string::npos);
     const struct {
         CommandKind kind;

@@ -88,7 +88,8 @@ TEST(CommandMessages, ControlsC1AndBidiOverridesInNamesAreWrittenEscaped) {
         ASSERT_TRUE(writeFile(c.name, logoBitmap()));
         const PlainRun written = run(dir, {"convert", "-v", c.name});
         EXPECT_EQ(written.standardError, "orvantix: " + c.shown + ": " + c.shown +
-                                             "_16.txt, 6 bytes written, 6 bytes of program memory\n"
+                                             "_16.txt, 6 bytes written, 6 bytes of program memory, "
+                                             "2 x 1 pixels\n"
                                              "orvantix: 1 of 1 pictures written, 0 refused, 0 "
                                              "failed\n");
         const PlainRun checked = run(dir, {"check", "-v", c.name + "_16.txt"});

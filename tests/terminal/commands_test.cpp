@@ -130,8 +130,10 @@ TEST(ConvertCommand, RefusesOrFailsEachPictureOnItsOwnAndSaysWhy) {
     EXPECT_EQ(result.status.code(), 1) << result.status.describe();
     EXPECT_EQ(result.standardError,
               "orvantix: eight.bmp: 8Bit Bitmap - you can only use 24Bit Bitmaps\n"
-              "orvantix: wide.bmp: Wrong Bitmap size - only 1x1 to 176x132 are allowed !!\n"
+              "orvantix: wide.bmp: Wrong Bitmap size - only 1x1 to 176x132 are allowed !! "
+              "(177 x 1; --fit scales it down to 176 x 1)\n"
               "orvantix: photo.png: Falsches Bildformat!!!!\n"
+              "orvantix: photo.png: a PNG picture, which --any-picture reads\n"
               "orvantix: missing.bmp: no such file\n"
               "orvantix: folder.bmp: is a directory\n"
               "orvantix: pipe.bmp: not a regular file\n"
@@ -157,10 +159,11 @@ TEST(ConvertCommand, ReadsOtherFormatsWithAnyPicture) {
     EXPECT_EQ(result.status.code(), 1);
     EXPECT_EQ(result.standardError,
               "orvantix: photo.png: photo.png_16.txt, 10 bytes written, 10 bytes of program "
-              "memory\n"
+              "memory, 2 x 2 pixels\n"
               "orvantix: animation.gif: animation.gif_16.txt, 14 bytes written, 14 bytes of "
-              "program memory\n"
-              "orvantix: huge.png: Wrong Bitmap size - only 1x1 to 176x132 are allowed !!\n"
+              "program memory, 3 x 2 pixels\n"
+              "orvantix: huge.png: Wrong Bitmap size - only 1x1 to 176x132 are allowed !! "
+              "(300 x 2; --fit scales it down to 176 x 1)\n"
               "orvantix: 2 of 3 pictures written, 1 refused, 0 failed\n");
     // Bottom row first; the transparent white is black.
     EXPECT_NE(readFile("photo.png_16.txt").find("\r\ndata 0%, 31%, 63488%, 2016%\r\n"),
@@ -168,6 +171,64 @@ TEST(ConvertCommand, ReadsOtherFormatsWithAnyPicture) {
     EXPECT_NE(
         readFile("animation.gif_16.txt").find("bildname:     'originalname: animation.gif\r\n"),
         std::string::npos);
+}
+
+// A bitmap beyond the size is fitted without --any-picture; a PNG needs it.
+TEST(ConvertCommand, FitsALargerPictureToTheDisplayAndSaysItsSizes) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("big.bmp", buildBitmap24(640, 480, randomPixels(3, 640 * 480))));
+    ASSERT_TRUE(writeFile("wide.png", pngOf(1000, 200, 3, std::vector<std::uint8_t>(600000, 90))));
+    ASSERT_TRUE(writeFile("small.bmp", buildBitmap24(40, 30, randomPixels(4, 40 * 30))));
+    const PlainRun plain = run(dir, {"convert", "-v", "small.bmp"}, {{"SOURCE_DATE_EPOCH", anEpoch}});
+    const std::string plainTable = readFile("small.bmp_16.txt");
+    const PlainRun fitted = run(dir, {"convert", "--fit", "-v", "big.bmp", "wide.png", "small.bmp"},
+                                {{"SOURCE_DATE_EPOCH", anEpoch}});
+    EXPECT_EQ(fitted.status.code(), 1);
+    EXPECT_EQ(fitted.standardError,
+              "orvantix: big.bmp: big.bmp_16.txt, 46466 bytes written, 640 x 480 pixels, fitted "
+              "to 176 x 132\n"
+              "orvantix: wide.png: Falsches Bildformat!!!!\n"
+              "orvantix: wide.png: a PNG picture, which --any-picture reads\n"
+              "orvantix: small.bmp: small.bmp_16.txt, 2402 bytes written, 40 x 30 pixels\n"
+              "orvantix: 2 of 3 pictures written, 1 refused, 0 failed\n");
+    EXPECT_TRUE(readFile("small.bmp_16.txt") == plainTable) << "--fit changed a table that fits";
+    EXPECT_EQ(plain.standardError.find("fitted"), std::string::npos);
+    const PlainRun any =
+        run(dir, {"convert", "--any-picture", "--fit=88x66", "-o", "-", "wide.png"});
+    EXPECT_EQ(any.status.code(), 0) << any.standardError;
+    EXPECT_NE(any.standardOutput.find("\r\ndata 88, 18\r\n"), std::string::npos);
+    EXPECT_TRUE(readTable(any.standardOutput).whole());
+}
+
+TEST(ConvertCommand, DithersToTheSameBytesEveryRun) {
+    const TemporaryDirectory dir;
+    std::vector<Rgb> ramp;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 64; ++x) ramp.push_back(Rgb{static_cast<std::uint8_t>(x), 40, 7});
+    ASSERT_TRUE(writeFile("ramp.bmp", buildBitmap24(64, 20, ramp)));
+    const std::vector<std::string> dithered = {"convert", "--dither", "-o", "-", "ramp.bmp"};
+    const PlainRun first = run(dir, dithered, {{"SOURCE_DATE_EPOCH", anEpoch}});
+    EXPECT_EQ(first.status.code(), 0) << first.standardError;
+    EXPECT_TRUE(run(dir, dithered, {{"SOURCE_DATE_EPOCH", anEpoch}}).standardOutput ==
+                first.standardOutput);
+    const PlainRun plain =
+        run(dir, {"convert", "-o", "-", "ramp.bmp"}, {{"SOURCE_DATE_EPOCH", anEpoch}});
+    EXPECT_FALSE(plain.standardOutput == first.standardOutput);
+    EXPECT_EQ(readTable(first.standardOutput).words.size(), 64u * 20);
+}
+
+TEST(ConvertCommand, RefusesABadFitBoxWithAUsageMessageAndWritesNothing) {
+    const TemporaryDirectory dir;
+    ASSERT_TRUE(writeFile("big.bmp", buildBitmap24(640, 480, {})));
+    for (const char* box : {"--fit=0x5", "--fit=axb", "--fit=200x200"}) {
+        SCOPED_TRACE(box);
+        const PlainRun result = run(dir, {"convert", box, "big.bmp"});
+        EXPECT_EQ(result.status.code(), 2);
+        EXPECT_NE(result.standardError.find("is not WIDTHxHEIGHT within 1x1 to 176x132"),
+                  std::string::npos);
+        EXPECT_NE(result.standardError.find("(see 'orvantix convert --help')"), std::string::npos);
+    }
+    EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{"big.bmp"});
 }
 
 TEST(ConvertCommand, WritesToTheOutputNamedOrToStandardOutput) {
@@ -407,17 +468,23 @@ TEST(ConvertCommand, RefusesEachPictureTheScreensRefuseWithTheirText) {
     fifthHeader.infoHeaderSize = 124;
     BitmapLayout notBm;
     notBm.signature = "MB";
+    // The command line adds to the size refusal the size the picture declares
+    // and the options that take it.
     const struct {
         std::string name;
         std::string bytes;
         std::string message;
     } cases[] = {
-        {"zero-wide.bmp", layoutOf(0, 1), size},
-        {"zero-high.bmp", layoutOf(1, 0), size},
-        {"too-wide.bmp", layoutOf(177, 1), size},
-        {"too-high.bmp", layoutOf(1, 133), size},
-        {"top-down.bmp", layoutOf(2, -2), size},
-        {"huge-and-8-bit.bmp", layoutOf(1000, 1000, 8), size},
+        {"zero-wide.bmp", layoutOf(0, 1), size + " (0 x 1)"},
+        {"zero-high.bmp", layoutOf(1, 0), size + " (1 x 0)"},
+        {"too-wide.bmp", layoutOf(177, 1), size + " (177 x 1; --fit scales it down to 176 x 1)"},
+        {"too-high.bmp", layoutOf(1, 133), size + " (1 x 133; --fit scales it down to 1 x 132)"},
+        {"top-down.bmp", layoutOf(2, -2),
+         size + " (2 x 2, stored top row first; --any-picture reads it)"},
+        {"huge-and-8-bit.bmp", layoutOf(1000, 1000, 8),
+         size + " (1000 x 1000; --any-picture --fit scales it down to 132 x 132)"},
+        {"huge-beyond-fitting.bmp", layoutOf(16385, 1),
+         size + " (16385 x 1; larger than --fit takes (16384 on a side, 2 megapixels in all))"},
         {"one-bit.bmp", layoutOf(2, 2, 1), "1Bit Bitmap - you can only use 24Bit Bitmaps"},
         {"four-bit.bmp", layoutOf(2, 2, 4), "4Bit Bitmap - you can only use 24Bit Bitmaps"},
         {"eight-bit.bmp", layoutOf(2, 2, 8), "8Bit Bitmap - you can only use 24Bit Bitmaps"},
