@@ -71,8 +71,8 @@ _orvantix() {
                     ;;
             esac
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W "--format --output --stamp --name --any-picture --verbose --help" \
-                    -- "$cur"))
+                COMPREPLY=($(compgen -W "--format --output --stamp --name --any-picture --fit \
+                    --dither --verbose --help" -- "$cur"))
             elif [[ " ${COMP_WORDS[*]} " == *" --any-picture "* ]]; then
                 _orvantix_files .bmp .png .jpg .jpeg .gif
             else
