@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/command_table.h"
+#include "support/temp_directory.h"
 
 namespace orvantix {
 namespace {
@@ -89,6 +90,29 @@ TEST(Help, EveryDeclaredOptionIsListedInItsCommandsHelpAndUsage) {
                                              ? std::string("[-") + option.shortName
                                              : "[--" + std::string(option.longName);
             EXPECT_NE(usageText.find(synopsis), std::string::npos) << usageText;
+        }
+    }
+}
+
+// The manual page, the bash completion and the command-line page name every
+// option a command declares.
+TEST(Help, EveryDeclaredOptionIsInTheManualTheCompletionAndTheCommandLinePage) {
+    const auto source = [](const char* path) {
+        return test::readFile(std::string(ORVANTIX_SOURCE_DIR) + "/" + path);
+    };
+    const std::string page = source("docs/orvantix.1");
+    const std::string completion = source("shell-completion/orvantix.bash");
+    const std::string guide = source("docs/command-line.md");
+    ASSERT_FALSE(page.empty() || completion.empty() || guide.empty());
+    for (const CommandDeclaration& declaration : commandDeclarations()) {
+        for (const CommandOption& entry : declaration.options) {
+            const std::string name(entry.option->longName);
+            SCOPED_TRACE(std::string(declaration.name) + " --" + name);
+            std::string escaped;
+            for (const char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+            EXPECT_NE(page.find("Fl \\-" + escaped), std::string::npos);
+            EXPECT_NE(completion.find("--" + name), std::string::npos);
+            EXPECT_NE(guide.find("--" + name), std::string::npos);
         }
     }
 }
