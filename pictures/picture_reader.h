@@ -35,9 +35,10 @@ constexpr bool withinLimits(const PictureLimits& limits, std::int64_t width, std
            width * height <= limits.mostPixels;
 }
 
-// More scans than any encoder writes (a progressive JPEG has about ten): each
-// scan costs a pass over the picture, so a JPEG of more is refused unread.
-constexpr std::size_t mostJpegScans = 100;
+// More scans than encoders write (a progressive JPEG has about ten): each scan
+// costs a pass over the picture, some 3 ms for the largest, so a JPEG of more
+// is refused unread.
+constexpr std::size_t mostJpegScans = 32;
 
 // The decoder's budget for the picture declared, in a file of length bytes:
 // its pixels in every form the decoder holds at once (a 16-bit PNG's rows both

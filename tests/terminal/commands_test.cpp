@@ -185,11 +185,12 @@ TEST(ConvertCommand, FitsALargerPictureToTheDisplayAndSaysItsSizes) {
                                 {{"SOURCE_DATE_EPOCH", anEpoch}});
     EXPECT_EQ(fitted.status.code(), 1);
     EXPECT_EQ(fitted.standardError,
-              "orvantix: big.bmp: big.bmp_16.txt, 46466 bytes written, 640 x 480 pixels, fitted "
-              "to 176 x 132\n"
+              "orvantix: big.bmp: big.bmp_16.txt, 46466 bytes written, 46466 bytes of program "
+              "memory, 640 x 480 pixels, fitted to 176 x 132\n"
               "orvantix: wide.png: Falsches Bildformat!!!!\n"
               "orvantix: wide.png: a PNG picture, which --any-picture reads\n"
-              "orvantix: small.bmp: small.bmp_16.txt, 2402 bytes written, 40 x 30 pixels\n"
+              "orvantix: small.bmp: small.bmp_16.txt, 2402 bytes written, 2402 bytes of program "
+              "memory, 40 x 30 pixels\n"
               "orvantix: 2 of 3 pictures written, 1 refused, 0 failed\n");
     EXPECT_TRUE(readFile("small.bmp_16.txt") == plainTable) << "--fit changed a table that fits";
     EXPECT_EQ(plain.standardError.find("fitted"), std::string::npos);
@@ -331,11 +332,15 @@ TEST(ConvertCommand, VerboseSaysTheProgramMemoryOfEachTable) {
         std::string said;
     } cases[] = {
         {"words",
-         "orvantix: four.bmp: four.bmp_16.txt, 10 bytes written, 10 bytes of program memory\n"
-         "orvantix: logo.bmp: logo.bmp_16.txt, 6 bytes written, 6 bytes of program memory\n"},
+         "orvantix: four.bmp: four.bmp_16.txt, 10 bytes written, 10 bytes of program memory, "
+         "4 x 1 pixels\n"
+         "orvantix: logo.bmp: logo.bmp_16.txt, 6 bytes written, 6 bytes of program memory, "
+         "2 x 1 pixels\n"},
         {"rle",
-         "orvantix: four.bmp: four.bmp_RLE.txt, 11 bytes written, 12 bytes of program memory\n"
-         "orvantix: logo.bmp: logo.bmp_RLE.txt, 8 bytes written, 8 bytes of program memory\n"},
+         "orvantix: four.bmp: four.bmp_RLE.txt, 11 bytes written, 12 bytes of program memory, "
+         "4 x 1 pixels\n"
+         "orvantix: logo.bmp: logo.bmp_RLE.txt, 8 bytes written, 8 bytes of program memory, "
+         "2 x 1 pixels\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);

@@ -168,7 +168,11 @@ def program_refusal(path, any_picture=False):
     prefix = f"orvantix: {os.path.basename(path)}: "
     line = error.splitlines()[0]
     assert line.startswith(prefix), line
-    return line[len(prefix):]
+    text = line[len(prefix):]
+    # The command line goes on after the size refusal with the picture's size
+    # and the options that take it; the page shows the screens' text.
+    size = "Wrong Bitmap size - only 1x1 to 176x132 are allowed !!"
+    return size if text.startswith(size + " (") else text
 
 
 def program_memory(table):
