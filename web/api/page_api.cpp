@@ -3,6 +3,7 @@
 #include "bitmap/header_reader.h"
 #include "bitmap/pixel_reader.h"
 #include "conversion/picture_conversion.h"
+#include "pictures/fit.h"
 #include "pictures/picture_reader.h"
 #include "platform/core/file_numbers.h"
 #include "platform/core/text_rules.h"
@@ -69,7 +70,8 @@ std::string labelNameProblem(std::string_view labelName) {
 }
 
 PageResult convertPicture(std::string_view picture, std::string_view name, int format,
-                          const LocalTime& stamp, bool anyPicture, std::string_view labelName) {
+                          const LocalTime& stamp, bool anyPicture, std::string_view labelName,
+                          PageStages stages) {
     const std::optional<OutputFormat> chosen = formatOfMenuEntry(format);
     if (!chosen) {
         PageResult refused;
@@ -82,8 +84,11 @@ PageResult convertPicture(std::string_view picture, std::string_view name, int f
         refused.message = labelNameProblem(labelName);
         return refused;
     }
-    const TableInMemory converted = orvantix::convertPicture(
-        picture, *chosen, std::string(name), stamp, anyPicture, std::string(labelName));
+    const PictureStages pictureStages{
+        stages.fit ? std::optional<PictureBox>(displayBox) : std::nullopt, stages.dither};
+    const TableInMemory converted =
+        orvantix::convertPicture(picture, *chosen, std::string(name), stamp, anyPicture,
+                                 std::string(labelName), pictureStages);
     if (!converted.verdict.accepted()) return refusalOf(converted.verdict);
     PageResult result;
     if (!converted.writing.result.complete()) {

@@ -42,6 +42,15 @@ struct PageResult {
 // other formats, as `orvantix convert --any-picture` does.
 PageResult readPicture(std::string_view picture, bool anyPicture);
 
+// What is done to a picture before its table, as `convert --fit` and
+// `convert --dither` do: fit scales a picture larger than the display down to
+// it (a bitmap refused only for its size is read without anyPicture), dither
+// reduces the colours by error diffusion. Neither changes a table otherwise.
+struct PageStages {
+    bool fit = false;
+    bool dither = false;
+};
+
 // The table the program writes for picture under name in format 1 to 3 with
 // the label stamp given, with its file name and byte count, and the colours
 // the table holds in pixels; or the refusal the program would show. A
@@ -49,7 +58,7 @@ PageResult readPicture(std::string_view picture, bool anyPicture);
 // --name` does; the page checks it first with labelNameProblem.
 PageResult convertPicture(std::string_view picture, std::string_view name, int format,
                           const LocalTime& stamp, bool anyPicture,
-                          std::string_view labelName = {});
+                          std::string_view labelName = {}, PageStages stages = {});
 
 // Why labelName cannot begin a table's labels, in the words `convert --name`
 // uses; "" for a name it can.
