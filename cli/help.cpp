@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "cli/command_table.h"
+#include "conversion/picture_conversion.h"
+#include "writers/data_file_writer.h"
 
 namespace orvantix {
 
@@ -29,17 +31,53 @@ Keys in the format menu:
   Esc        go back to the file browser
 )";
 
-constexpr std::string_view picturesAndFormats = R"(
+constexpr std::string_view acceptedPictures = R"(
 Accepted pictures: Windows bitmaps with a 40-byte information header, 1 plane
 and 24 bits per pixel, from 1 x 1 to 176 x 132 pixels, bottom row first.
 
 Formats, with the file each writes for logo.bmp (2 x 1, red then white):
-  1  16-bit words         logo.bmp_16.txt    data 63488%, 65535%
-  2  high and low bytes   logo.bmp.txt       data 248, 0, 255, 255
-  3  run-length triples   logo.bmp_RLE.txt   data 248, 0, 0, 255, 255, 0
-The file is written in the picture's directory and replaces a file of the same
+)";
+constexpr std::string_view whereTablesGo =
+    R"(The file is written in the picture's directory and replaces a file of the same
 name only once it is complete.
 )";
+
+// The example picture of the list of formats: 2 x 1, red then white.
+constexpr std::string_view examplePicture = "logo.bmp";
+constexpr PixelWord examplePixels[] = {63488, 65535};
+
+// A text padded with blanks to width characters.
+std::string paddedTo(std::string_view text, std::size_t width) {
+    std::string padded(text);
+    if (padded.size() < width) padded.append(width - padded.size(), ' ');
+    return padded;
+}
+
+// "  1  16-bit words         logo.bmp_16.txt    data 63488%, 65535%": a line
+// for each format of the table, with the data line its own writer writes for
+// the example picture, so the list shows what the program writes.
+std::string formatLines() {
+    std::string lines;
+    for (const FormatFacts& facts : formatFacts) {
+        AcceptedPicture picture{BitmapInfo{std::size(examplePixels), 1, 24, 54},
+                                nullptr,
+                                {std::begin(examplePixels), std::end(examplePixels)}};
+        PictureSource source(picture);
+        std::string table;
+        (void)writeTable(source, tableInMemory(table),
+                         TableRequest{facts.format, std::string(examplePicture), {}});
+        // The entries stand on the data line after the one of the dimensions.
+        const std::string dataStart = "\r\n" + std::string(tableText::dataWord);
+        const std::size_t dimensions = table.find(dataStart);
+        const std::size_t entries = table.find(dataStart, dimensions + dataStart.size());
+        const std::size_t end = table.find("\r\n", entries + 2);
+        lines += "  " + std::to_string(menuEntryOf(facts.format)) + "  " +
+                 paddedTo(facts.summary, 21) +
+                 paddedTo(std::string(examplePicture) + std::string(facts.ending), 19) +
+                 table.substr(entries + 2, end - entries - 2) + "\n";
+    }
+    return lines;
+}
 
 // The options of the program itself, without a command.
 constexpr Option programHelpOption{'\0', "help", "", nullptr};
@@ -191,7 +229,9 @@ std::string programHelp(const SystemHelp& system) {
     text += "\n";
     text += screenKeys;
     text += system.keys;
-    text += picturesAndFormats;
+    text += acceptedPictures;
+    text += formatLines();
+    text += whereTablesGo;
     text += "\n";
     text += optionsList(programOptions);
     text += "\n";

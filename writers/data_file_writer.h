@@ -85,6 +85,7 @@ struct FormatFacts {
     OutputFormat format;              // its number in the menu and on the command line
     std::string_view name;            // in commands and reports: "words", "bytes", "rle"
     std::string_view menuText;        // the menu's entry after "N. "
+    std::string_view summary;         // what its entries are, in the help's list of formats
     std::string_view ending;          // appended to the source name
     std::string_view resolutionText;  // the header line before "<width>x<height>"
     std::string_view layoutLine;      // a header line naming the entry's parts; "" for none
@@ -102,6 +103,7 @@ inline constexpr FormatFacts formatFacts[] = {
     {OutputFormat::words,
      "words",
      "Bascom Data 16 Bit RAW (16bit Blocks)",
+     "16-bit words",
      "_16.txt",
      "'In 16Bit RAW konvertiertes Bitmap - Aufloesung: ",
      "",
@@ -112,6 +114,7 @@ inline constexpr FormatFacts formatFacts[] = {
     {OutputFormat::bytePairs,
      "bytes",
      "Bascom Data  8 Bit RAW (HighByte / LowByte",
+     "high and low bytes",
      ".txt",
      "'Konvertiertes Bitmap - Aufloesung: ",
      "",
@@ -122,6 +125,7 @@ inline constexpr FormatFacts formatFacts[] = {
     {OutputFormat::runTriples,
      "rle",
      "Bascom Data  8 BIT RLE (HighByte / LowByte / Run Count)",
+     "run-length triples",
      "_RLE.txt",
      "'In RLE Konvertiertes Bitmap - Aufloesung: ",
      "'Datenformat: HighByte, LowByte, Run Count",
