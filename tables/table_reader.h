@@ -62,8 +62,9 @@ TableReading readTable(std::string_view text);
 std::string tableProblemLines(const TableReading& reading, std::string_view name);
 
 // The last line of the check report: "NAME: whole, format N (name), W x H, B
-// bytes" for a whole table (and ", named LABELNAME" for a named one), else "NAME: N problem(s)" counting all of them,
-// the unlisted ones too. The name is made printable as above.
+// bytes" for a whole table (and ", named LABELNAME" for a named one), else
+// "NAME: N problem(s)" counting all of them, the unlisted ones too. The name
+// is made printable as above.
 std::string tableVerdictLine(const TableReading& reading, std::string_view name);
 
 }  // namespace orvantix

@@ -36,9 +36,9 @@ constexpr std::size_t decimalDigits(unsigned value) {
 }
 
 // The longest name whose longest label ("NAME_22:") fills the label field.
-constexpr std::size_t longestLabelName = tableText::labelFieldWidth - labelNameText::labelJoin.size() -
-                                         decimalDigits(mostLabelLines()) -
-                                         labelNameText::labelEnd.size();
+constexpr std::size_t longestLabelName =
+    tableText::labelFieldWidth - labelNameText::labelJoin.size() - decimalDigits(mostLabelLines()) -
+    labelNameText::labelEnd.size();
 
 enum class LabelNameFault {
     none,

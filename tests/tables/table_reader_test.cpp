@@ -152,8 +152,8 @@ TEST(TableReader, ReadsNamedTablesBackWholeWithTheirName) {
             const std::vector<PixelWord> words = randomWords(
                 random, static_cast<std::size_t>(width) * height, round % 2 == 0 ? 0 : 3);
             for (int format = 1; format <= 3; ++format) {
-                SCOPED_TRACE(name + ", " + std::to_string(width) + " x " +
-                             std::to_string(height) + ", format " + std::to_string(format));
+                SCOPED_TRACE(name + ", " + std::to_string(width) + " x " + std::to_string(height) +
+                             ", format " + std::to_string(format));
                 const Written table = writeTable(format, width, height, words, "pic.bmp", name);
                 expectWhole(table, format, width, height, words);
                 const TableReading reading = readTable(table.text);
@@ -329,16 +329,14 @@ TEST(TableReader, ReportsWhatANamedTableHoldsThatTheConverterNeverWrites) {
     const Damage cases[] = {
         {"label padded with NUL bytes", edited(t, 389, "logo_1:" + std::string(13, '\0') + comment),
          389, "the label field is not filled up with blanks"},
-        {"label of another name",
-         edited(t, 389, "icon_1:" + std::string(13, ' ') + comment), 389,
+        {"label of another name", edited(t, 389, "icon_1:" + std::string(13, ' ') + comment), 389,
          "the label is not logo_, a number and ':'"},
-        {"label of the stamp",
-         edited(t, 389, "030720240905021:" + std::string(4, '\0') + comment), 389,
-         "the label is not logo_, a number and ':'"},
+        {"label of the stamp", edited(t, 389, "030720240905021:" + std::string(4, '\0') + comment),
+         389, "the label is not logo_, a number and ':'"},
         {"label number wrong", edited(t, 773, "logo_3:" + std::string(13, ' ') + comment), 773,
          "label number 3 where 2 belongs"},
-        {"label without its number", edited(t, 389, "logo_:" + std::string(14, ' ') + comment),
-         389, "the label is not logo_, a number and ':'"},
+        {"label without its number", edited(t, 389, "logo_:" + std::string(14, ' ') + comment), 389,
+         "the label is not logo_, a number and ':'"},
         {"name line without its blanks", edited(t, 2, "logo: 'originalname: pic.bmp"), 2,
          "the name line does not read \"logo:         'originalname: <picture>\""},
         {"a name too long for its labels",
@@ -350,8 +348,8 @@ TEST(TableReader, ReportsWhatANamedTableHoldsThatTheConverterNeverWrites) {
          "not the name line"},
         {"BILDNAME as a name", edited(t, 2, "BILDNAME:     'originalname: pic.bmp"), 2,
          "the name 'BILDNAME' is the head label of every table without a name"},
-        {"bildname with named labels", edited(t, 2, "bildname:     'originalname: pic.bmp"),
-         389, "the label is not a 14-digit stamp, a number and ':'"},
+        {"bildname with named labels", edited(t, 2, "bildname:     'originalname: pic.bmp"), 389,
+         "the label is not a 14-digit stamp, a number and ':'"},
     };
     for (const Damage& c : cases) {
         SCOPED_TRACE(c.name);
@@ -464,11 +462,14 @@ TEST(TableReader, ReadsTheSameLinesWhateverTheirEndsAre) {
         const char* problem;
     } cases[] = {
         {"lone CR throughout", {"\r"}, "lone CR line end, not CR LF (and 8 more lines after it)"},
-        {"CR, then LF, by turns", {"\r", "\n"},
+        {"CR, then LF, by turns",
+         {"\r", "\n"},
          "lone CR line end, not CR LF (and 8 more lines after it)"},
-        {"LF, then CR LF, by turns", {"\n", "\r\n"},
+        {"LF, then CR LF, by turns",
+         {"\n", "\r\n"},
          "LF line end, not CR LF (and 4 more lines after it)"},
-        {"CR LF, CR, CR LF, LF", {"\r\n", "\r", "\r\n", "\n"},
+        {"CR LF, CR, CR LF, LF",
+         {"\r\n", "\r", "\r\n", "\n"},
          "lone CR line end, not CR LF (and 3 more lines after it)"},
     };
     for (const auto& c : cases) {
@@ -597,8 +598,9 @@ TEST(TableReader, ReportsAControlCharacterInThePicturesNameAndNothingElse) {
         EXPECT_EQ(reading.problemCount, c.control ? 1u : 0u) << problemsOf(reading);
         if (c.control && !reading.problems.empty()) {
             EXPECT_EQ(reading.problems[0],
-                      (TableProblem{2, "the picture's name holds a control character, which the "
-                                       "converter writes as '?'"}));
+                      (TableProblem{2,
+                                    "the picture's name holds a control character, which the "
+                                    "converter writes as '?'"}));
         }
         EXPECT_EQ(reading.sourceName, c.name);
     }

@@ -279,9 +279,10 @@ TEST(CommandLine, EveryCommandsOptionsAreInTheManualTheCompletionAndTheCommandLi
     // The words bash offers after "-" for the command: the compgen list of
     // its branch that holds --help.
     const auto completed = [&](const std::string& command) {
-        const std::size_t branch =
-            completion.find(command == "convert" ? "        convert)" : "COMPREPLY=($(compgen -W \"--" +
-                                                                           std::string(command == "check" ? "verbose" : "output"));
+        const std::size_t branch = completion.find(
+            command == "convert" ? "        convert)"
+                                 : "COMPREPLY=($(compgen -W \"--" +
+                                       std::string(command == "check" ? "verbose" : "output"));
         const std::size_t list = completion.find("compgen -W \"--", branch);
         const std::size_t end = completion.find('"', list + 12);
         return completion.substr(list + 12, end - list - 12);
@@ -294,7 +295,8 @@ TEST(CommandLine, EveryCommandsOptionsAreInTheManualTheCompletionAndTheCommandLi
             SCOPED_TRACE(command + " " + option);
             // mdoc's Fl puts the first "-" itself; each "-" of the text is "\-".
             std::string manual = "Fl ";
-            for (const char c : option.substr(1)) manual += c == '-' ? std::string("\\-") : std::string(1, c);
+            for (const char c : option.substr(1))
+                manual += c == '-' ? std::string("\\-") : std::string(1, c);
             EXPECT_NE(page.find(manual), std::string::npos) << "the manual lacks " << manual;
             EXPECT_NE((" " + completed(command) + " ").find(" " + option + " "), std::string::npos)
                 << "the completion offers " << completed(command);

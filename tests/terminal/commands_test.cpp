@@ -6,10 +6,10 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -308,12 +308,12 @@ TEST(ConvertCommand, NamesTheLabelsForOneProgramAmongOthers) {
 
     const PlainRun checked = run(dir, {"check", "-v", "big.bmp_RLE.txt", "icon.bmp_RLE.txt"});
     EXPECT_EQ(checked.status.code(), 0);
-    EXPECT_EQ(checked.standardOutput,
-              "big.bmp_RLE.txt: whole, format 3 (rle), 176 x 132, " +
-                  std::to_string(readTable(logo).byteCount) +
-                  " bytes, named logo\n"
-                  "icon.bmp_RLE.txt: whole, format 3 (rle), 176 x 60, " +
-                  std::to_string(readTable(icon).byteCount) + " bytes, named Icon\n");
+    EXPECT_EQ(checked.standardOutput, "big.bmp_RLE.txt: whole, format 3 (rle), 176 x 132, " +
+                                          std::to_string(readTable(logo).byteCount) +
+                                          " bytes, named logo\n"
+                                          "icon.bmp_RLE.txt: whole, format 3 (rle), 176 x 60, " +
+                                          std::to_string(readTable(icon).byteCount) +
+                                          " bytes, named Icon\n");
     ASSERT_EQ(run(dir, {"convert", "-f", "rle", "big.bmp", "-o", "plain.txt"}).status.code(), 0);
     ASSERT_EQ(run(dir, {"decode", "big.bmp_RLE.txt", "plain.txt"}).status.code(), 0);
     EXPECT_EQ(readFile("big.bmp_RLE.bmp"), readFile("plain.bmp"));
@@ -359,16 +359,20 @@ TEST(ConvertCommand, RefusesANameThatIsNoBascomNameOrWouldMeetAnotherTablesLabel
         std::string message;
     } cases[] = {
         {"2logo", "the name '2logo' does not begin with a letter, as a Bascom name does"},
-        {"", "the name is empty: a table's name is a Bascom name, a letter and then letters, "
-             "digits and _"},
-        {"gr\xC3\xB6\xC3\x9F" "e",
-         "the name 'gr\xC3\xB6\xC3\x9F" "e' holds a character other than the letters A to Z, "
+        {"",
+         "the name is empty: a table's name is a Bascom name, a letter and then letters, "
+         "digits and _"},
+        {"gr\xC3\xB6\xC3\x9F"
+         "e",
+         "the name 'gr\xC3\xB6\xC3\x9F"
+         "e' holds a character other than the letters A to Z, "
          "digits and _"},
         {"a_very_long_name_x",
          "the name 'a_very_long_name_x' is 18 characters long; at most 16 leave room for its "
          "longest label, a_very_long_name_22:"},
-        {"logo_2", "the name 'logo_2' ends in _ and a number, as the labels of another table's "
-                   "name do"},
+        {"logo_2",
+         "the name 'logo_2' ends in _ and a number, as the labels of another table's "
+         "name do"},
         {"Bildname", "the name 'Bildname' is the head label of every table without a name"},
     };
     for (const auto& c : cases) {
@@ -942,7 +946,8 @@ std::optional<int> directoryReadsOf(
     if (child < 0) return std::nullopt;
     if (child == 0) {
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         if (::chdir(directory.c_str()) != 0 || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
@@ -1097,8 +1102,8 @@ TEST(ConvertCommand, ASignalWhileTheTableIsWrittenLeavesTheOldOneAndNoTemporary)
             ASSERT_TRUE(writeFile("big.bmp_16.txt", oldTable));
             FileEvents events(dir.path(), IN_CREATE);
             PtyOptions options =
-                optionsIn(dir.path(), ioFaults("big.bmp_16.txt",
-                                               {{"SHORT", "1"}, {"UNNAMED", "EOPNOTSUPP"}}));
+                optionsIn(dir.path(),
+                          ioFaults("big.bmp_16.txt", {{"SHORT", "1"}, {"UNNAMED", "EOPNOTSUPP"}}));
             options.arguments = {"convert", "big.bmp"};
             PtyProgram program(options);
             ASSERT_TRUE(program.waitFor(

@@ -74,7 +74,9 @@ TEST(LabelName, TakesBascomNamesWhoseLabelsFitAndNoOthers) {
         {"_logo", LabelNameFault::firstNotALetter},
         {"lo-go", LabelNameFault::notANameCharacter},
         {"lo go", LabelNameFault::notANameCharacter},
-        {"gr\xC3\xB6\xC3\x9F" "e", LabelNameFault::notANameCharacter},
+        {"gr\xC3\xB6\xC3\x9F"
+         "e",
+         LabelNameFault::notANameCharacter},
         {"logo:", LabelNameFault::notANameCharacter},
         {"logo_2", LabelNameFault::endsLikeALabel},
         {"a_b_10", LabelNameFault::endsLikeALabel},
@@ -160,8 +162,8 @@ TEST(LabelName, TablesOfDifferentNamesShareNoLabel) {
             std::vector<std::string> shared;
             std::set_intersection(labels[i].begin(), labels[i].end(), labels[j].begin(),
                                   labels[j].end(), std::back_inserter(shared));
-            EXPECT_TRUE(shared.empty()) << names[i] << " and " << names[j] << " share "
-                                        << shared.front();
+            EXPECT_TRUE(shared.empty())
+                << names[i] << " and " << names[j] << " share " << shared.front();
         }
     }
 }
