@@ -264,8 +264,8 @@ struct ConvertRun {
         if (request.fit && !bytes.empty())
             if (const std::optional<DeclaredPicture> declared = declaredPicture(bytes))
                 if (sizeText(declared->width, declared->height) != table)
-                    note =
-                        sizeText(declared->width, declared->height) + " pixels, fitted to " + table;
+                    note = sizeText(declared->width, declared->height) + " pixels, fitted to " +
+                           table;
         if (request.dither && verdict.picture.bitmap == nullptr) note += ", dithered";
         return note;
     }
@@ -302,8 +302,8 @@ struct ConvertRun {
             message(err, picture,
                     (toStream ? std::string("standard output") : printableText(destination)) +
                         ", " + std::to_string(writing.result.bytesWritten) + " bytes written, " +
-                        std::to_string(
-                            programMemoryOfByteCount(request.format, writing.result.bytesWritten)) +
+                        std::to_string(programMemoryOfByteCount(request.format,
+                                                                writing.result.bytesWritten)) +
                         " bytes of program memory, " + pictureSizeNote(verdict, bytes));
         return PictureOutcome::written;
     }

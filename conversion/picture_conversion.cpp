@@ -53,8 +53,8 @@ void takeDecoderRefusal(PictureVerdict& verdict, Refusal refusal, std::uint8_t b
 
 std::optional<PictureBox> declaredSizeOf(std::string_view bytes) {
     const std::optional<DeclaredPicture> declared = declaredPicture(bytes);
-    if (!declared || declared->width < 0 || declared->height < 0 || declared->width > UINT32_MAX ||
-        declared->height > UINT32_MAX)
+    if (!declared || declared->width < 0 || declared->height < 0 ||
+        declared->width > UINT32_MAX || declared->height > UINT32_MAX)
         return std::nullopt;
     return PictureBox{static_cast<std::uint32_t>(declared->width),
                       static_cast<std::uint32_t>(declared->height)};
@@ -72,8 +72,8 @@ bool plainBitmapOfAnySize(std::string_view bytes) {
 bool stagesKeep(const PictureVerdict& verdict, const PictureStages& stages) {
     if (stages.dither) return false;
     const BitmapInfo& info = verdict.picture.info;
-    return !stages.fit ||
-           fittedSize(info.width, info.height, *stages.fit) == PictureBox{info.width, info.height};
+    return !stages.fit || fittedSize(info.width, info.height, *stages.fit) ==
+                              PictureBox{info.width, info.height};
 }
 
 }  // namespace
@@ -95,8 +95,8 @@ PictureVerdict checkAnyPicture(ByteReader& reader, std::string_view bytes) {
 
 PictureVerdict checkPicture(ByteReader& reader, std::string_view bytes, bool anyPicture,
                             const PictureStages& stages) {
-    PictureVerdict verdict =
-        stages.any() || !anyPicture ? checkBitmap(reader) : checkAnyPicture(reader, bytes);
+    PictureVerdict verdict = stages.any() || !anyPicture ? checkBitmap(reader)
+                                                         : checkAnyPicture(reader, bytes);
     verdict.declaredSize = declaredSizeOf(bytes);
     if (!stages.any() || (verdict.accepted() && stagesKeep(verdict, stages))) return verdict;
     const bool decodable =
@@ -155,17 +155,17 @@ TableWriting closeTable(DataFileWriter& writer, const PictureSource& source) {
 }
 
 TableInMemory convertPicture(std::string_view bytes, OutputFormat format,
-                             const std::string& sourceName, const LocalTime& stamp, bool anyPicture,
-                             const std::string& labelName, const PictureStages& stages) {
+                             const std::string& sourceName, const LocalTime& stamp,
+                             bool anyPicture, const std::string& labelName,
+                             const PictureStages& stages) {
     TableInMemory converted;
     ByteReader reader;
     reader.openBytes(bytes);
     converted.verdict = checkPicture(reader, bytes, anyPicture, stages);
     if (!converted.verdict.accepted()) return converted;
     PictureSource source(converted.verdict.picture);
-    converted.writing =
-        writeTable(source, tableInMemory(converted.text),
-                   TableRequest{format, sourceName, [&] { return stamp; }, labelName});
+    converted.writing = writeTable(source, tableInMemory(converted.text),
+                                   TableRequest{format, sourceName, [&] { return stamp; }, labelName});
     return converted;
 }
 

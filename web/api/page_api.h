@@ -28,7 +28,7 @@ struct PageResult {
     // (writers/program_memory.h): the byte count and a byte for each data
     // line that ends on an odd byte.
     std::uint32_t programBytes = 0;
-    int format = 0;  // 1 to 3
+    int format = 0;               // 1 to 3
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     // Bits per pixel of a bitmap the program's own check read; 0 for a
@@ -57,8 +57,8 @@ struct PageStages {
 // labelName makes the table one for a program among others, as `convert
 // --name` does; the page checks it first with labelNameProblem.
 PageResult convertPicture(std::string_view picture, std::string_view name, int format,
-                          const LocalTime& stamp, bool anyPicture, std::string_view labelName = {},
-                          PageStages stages = {});
+                          const LocalTime& stamp, bool anyPicture,
+                          std::string_view labelName = {}, PageStages stages = {});
 
 // Why labelName cannot begin a table's labels, in the words `convert --name`
 // uses; "" for a name it can.
