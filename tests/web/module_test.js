@@ -69,10 +69,10 @@ test.before(async () => {
     return result;
   };
   core = {
-    convert(bytes, name, format, stamp, anyPicture = 0, labelName = "") {
+    convert(bytes, name, format, stamp, anyPicture = 0, labelName = "", fit = 0, dither = 0) {
       const p = put(bytes), n = put(encoder.encode(name + "\0")), s = put(encoder.encode(stamp + "\0"));
       const l = put(encoder.encode(labelName + "\0"));
-      const result = take(m._orvantix_convert(p, bytes.length, n, format, s, anyPicture, l));
+      const result = take(m._orvantix_convert(p, bytes.length, n, format, s, anyPicture, l, fit, dither));
       [p, n, s, l].forEach((q) => m._free(q));
       return result;
     },
@@ -94,9 +94,9 @@ test.before(async () => {
       m._free(p);
       return result;
     },
-    readPicture(bytes, anyPicture = 0) {
+    readPicture(bytes, anyPicture = 0, fit = 0) {
       const p = put(bytes);
-      const result = take(m._orvantix_read_picture(p, bytes.length, anyPicture));
+      const result = take(m._orvantix_read_picture(p, bytes.length, anyPicture, fit));
       m._free(p);
       return result;
     },
@@ -169,6 +169,31 @@ test("the program memory of each format's table", () => {
     const decoded = core.decodeTable(new TextEncoder().encode(result.text));
     assert.equal(decoded.programBytes, memory);
   }
+});
+
+test("fit takes a picture larger than the display at its fitted size; one that fits is unchanged", () => {
+  const wide = bitmap(1000, 40, (x, y) => [x % 256, y * 6, 128]);
+  assert.equal(core.readPicture(wide).done, false);
+  const read = core.readPicture(wide, 0, 1);
+  assert.equal(read.done, true, read.message);
+  assert.deepEqual([read.width, read.height], [176, 7]);
+  const fitted = core.convert(wide, "wide.bmp", 1, stamp, 0, "", 1);
+  assert.equal(fitted.done, true, fitted.message);
+  assert.deepEqual([fitted.width, fitted.height, fitted.pixels.length], [176, 7, 176 * 7 * 4]);
+  assert.ok(fitted.text.includes("\r\ndata 176, 7\r\n"));
+  const small = bitmap(40, 30, (x, y) => [x * 6, y * 8, 90]);
+  for (const format of [1, 2, 3])
+    assert.equal(core.convert(small, "small.bmp", format, stamp, 0, "", 1).text, core.convert(small, "small.bmp", format, stamp).text);
+});
+
+test("dither changes a gradient's table, the same every time; without it the table is as before", () => {
+  const ramp = bitmap(64, 8, (x) => [x, x, x]);
+  const plain = core.convert(ramp, "ramp.bmp", 1, stamp);
+  const dithered = core.convert(ramp, "ramp.bmp", 1, stamp, 0, "", 0, 1);
+  assert.equal(dithered.done, true, dithered.message);
+  assert.notEqual(dithered.text, plain.text);
+  assert.equal(core.convert(ramp, "ramp.bmp", 1, stamp, 0, "", 0, 1).text, dithered.text);
+  assert.equal(core.convert(ramp, "ramp.bmp", 1, stamp, 0, "", 0, 0).text, plain.text);
 });
 
 test("the label stamp is the one given, in every label", () => {

@@ -141,9 +141,10 @@ def run_program(arguments, path):
     return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
 
 
-def program_convert(path, format_number, stamp=STAMP, any_picture=False, name=None):
+def program_convert(path, format_number, stamp=STAMP, any_picture=False, name=None, fit=False, dither=False):
     """(status, table bytes, standard error) of the program converting the picture at path."""
-    options = (["--any-picture"] if any_picture else []) + (["--name", name] if name is not None else [])
+    options = ((["--any-picture"] if any_picture else []) + (["--name", name] if name is not None else []) +
+               (["--fit"] if fit else []) + (["--dither"] if dither else []))
     return run_program(["convert", "--format", str(format_number), "--stamp", stamp, "-o", "-"] + options,
                        path)
 
@@ -300,6 +301,11 @@ class PageTest(unittest.TestCase):
             time.sleep(0.05)
         with open(target, "rb") as saved:
             return saved.read()
+
+    def set_box(self, box_id, on):
+        box = self.element(box_id)
+        if box.is_selected() != on:
+            box.click()
 
     def set_name(self, value):
         self.driver.execute_script(
@@ -586,7 +592,8 @@ class PageTest(unittest.TestCase):
                     unmarked.append(focused)
             if focused == "table":
                 break
-        self.assertEqual(reached, ["picture", "any-picture", "stamp", "stamp-clear", "name", "format-1", "download",
+        self.assertEqual(reached, ["picture", "any-picture", "fit", "dither", "stamp", "stamp-clear", "name", "format-1",
+                                   "download",
                                    "copy", "table"])
         self.assertEqual(unmarked, [])
 
@@ -704,7 +711,11 @@ class PageTest(unittest.TestCase):
         self.set_any_picture(False)
         self.set_stamp("2025-01-02T03:04:05")
         self.set_name("logo")
+        self.set_box("fit", True)
+        self.set_box("dither", True)
         self.reload_page()
+        self.assertTrue(self.element("fit").is_selected())
+        self.assertTrue(self.element("dither").is_selected())
         self.assertTrue(self.element("format-3").is_selected())
         self.assertFalse(self.element("any-picture").is_selected())
         self.assertEqual(self.element("stamp").get_attribute("value"), "2025-01-02T03:04:05")
@@ -713,7 +724,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.element("download").get_attribute("data-file-name"), "logo.bmp_RLE.txt")
         self.assertIn("\r\nlogo:", self.table_text())
         # What the page cannot take from storage leaves each control at its default.
-        for kept in ('{"format": 9, "anyPicture": "no", "stamp": 7, "name": 7}', "{not json", "[3]", "null"):
+        for kept in ('{"format": 9, "anyPicture": "no", "stamp": 7, "name": 7, "fit": 1, "dither": "yes"}',
+                     "{not json", "[3]", "null"):
             with self.subTest(kept=kept):
                 self.driver.execute_script("localStorage.setItem('orvantix.choices', arguments[0])", kept)
                 self.reload_page()
@@ -721,6 +733,8 @@ class PageTest(unittest.TestCase):
                 self.assertTrue(self.element("any-picture").is_selected())
                 self.assertEqual(self.element("stamp").get_attribute("value"), "")
                 self.assertEqual(self.element("name").get_attribute("value"), "")
+                self.assertFalse(self.element("fit").is_selected())
+                self.assertFalse(self.element("dither").is_selected())
         self.open_page()
 
     def test_the_page_works_where_storage_is_refused(self):
@@ -832,7 +846,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.status(), "logo.bmp_RLE.txt is ready: 8 bytes in the tables.")
         refused = os.path.join(ARGS.samples, "too-large.bmp")
         self.upload(refused)
-        self.assertEqual(self.status(), "too-large.bmp: " + program_refusal(refused))
+        self.assertEqual(self.status(), f"too-large.bmp: {program_refusal(refused)} "
+                                        '"Fit to the display" scales it down to 176 x 88.')
         tables = os.path.join(self.scratch, "announced")
         os.makedirs(tables, exist_ok=True)
         table = os.path.join(tables, "logo.bmp_16.txt")
@@ -914,6 +929,66 @@ class PageTest(unittest.TestCase):
             self.assertEqual(copied.encode("utf-8"), program_convert(path, 1, name="my_logo")[1])
         finally:
             self.set_name("")
+
+    def test_fit_scales_a_large_picture_down_as_the_program_does(self):
+        self.open_page()
+        self.set_stamp(STAMP)
+        photo = os.path.join(self.scratch, "photo-640x480.png")
+        with open(photo, "wb") as out:
+            out.write(pictures.png(640, 480, lambda x, y: ((x * 7) % 256, (y * 3) % 256, (x + y) % 256)))
+        large_bitmap = os.path.join(ARGS.samples, "too-large.bmp")
+        try:
+            self.upload(photo)
+            self.assertEqual(self.message(), program_refusal(photo, any_picture=True))
+            self.assertEqual(self.element("refusal-hint").text, '"Fit to the display" scales it down to 176 x 132.')
+            self.set_box("fit", True)
+            self.waiting().until(lambda d: d.find_element(By.ID, "table-name").text == "photo-640x480.png_16.txt")
+            self.assertIn("fitted to 176 x 132", self.element("picture-facts").text)
+            for path, any_picture in ((photo, True), (large_bitmap, False)):
+                self.set_any_picture(any_picture)
+                for format_number in (1, 3):
+                    with self.subTest(picture=os.path.basename(path), format=format_number):
+                        self.upload(path)
+                        self.choose_format(format_number, os.path.basename(path))
+                        status, expected, error = program_convert(path, format_number, any_picture=any_picture,
+                                                                  fit=True)
+                        self.assertEqual(status, 0, error)
+                        self.assertEqual(self.downloadable_bytes(), expected)
+            # A picture that fits is the same table with fit as without.
+            logo = os.path.join(ARGS.samples, "logo.bmp")
+            self.upload(logo)
+            self.choose_format(1, "logo.bmp")
+            self.assertEqual(self.downloadable_bytes(), program_convert(logo, 1)[1])
+            # At 360 pixels wide the large original fits too.
+            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                        {"width": 360, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+            try:
+                self.upload(photo)
+                self.assertLessEqual(*self.driver.execute_script(
+                    "return [document.documentElement.scrollWidth, window.innerWidth]"))
+            finally:
+                self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        finally:
+            self.open_page()
+
+    def test_dither_gives_the_programs_dithered_table(self):
+        self.open_page()
+        self.set_stamp(STAMP)
+        path = os.path.join(ARGS.samples, "gradient.bmp")
+        try:
+            self.set_box("dither", True)
+            self.upload(path)
+            for format_number in (1, 2, 3):
+                with self.subTest(format=format_number):
+                    self.choose_format(format_number, "gradient.bmp")
+                    status, expected, error = program_convert(path, format_number, dither=True)
+                    self.assertEqual(status, 0, error)
+                    self.assertNotEqual(expected, program_convert(path, format_number)[1])
+                    self.assertEqual(self.downloadable_bytes(), expected)
+            self.set_box("dither", False)
+            self.waiting().until(lambda d: self.downloadable_bytes() == program_convert(path, 3)[1])
+        finally:
+            self.open_page()
 
     def test_each_format_says_the_program_memory_its_table_takes(self):
         self.open_page()

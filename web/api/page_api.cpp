@@ -42,9 +42,8 @@ PageResult refusalOf(const PictureVerdict& verdict) {
     return result;
 }
 
-PictureVerdict verdictOf(ByteReader& reader, std::string_view picture, bool anyPicture) {
-    reader.openBytes(picture);
-    return anyPicture ? checkAnyPicture(reader, picture) : checkBitmap(reader);
+PictureStages stagesOf(PageStages stages) {
+    return {stages.fit ? std::optional<PictureBox>(displayBox) : std::nullopt, stages.dither};
 }
 
 int depthOf(const AcceptedPicture& picture) {
@@ -53,9 +52,10 @@ int depthOf(const AcceptedPicture& picture) {
 
 }  // namespace
 
-PageResult readPicture(std::string_view picture, bool anyPicture) {
+PageResult readPicture(std::string_view picture, bool anyPicture, PageStages stages) {
     ByteReader reader;
-    const PictureVerdict verdict = verdictOf(reader, picture, anyPicture);
+    reader.openBytes(picture);
+    const PictureVerdict verdict = checkPicture(reader, picture, anyPicture, stagesOf(stages));
     if (!verdict.accepted()) return refusalOf(verdict);
     PageResult result;
     result.outcome = Outcome::done;
@@ -84,11 +84,9 @@ PageResult convertPicture(std::string_view picture, std::string_view name, int f
         refused.message = labelNameProblem(labelName);
         return refused;
     }
-    const PictureStages pictureStages{
-        stages.fit ? std::optional<PictureBox>(displayBox) : std::nullopt, stages.dither};
     const TableInMemory converted =
         orvantix::convertPicture(picture, *chosen, std::string(name), stamp, anyPicture,
-                                 std::string(labelName), pictureStages);
+                                 std::string(labelName), stagesOf(stages));
     if (!converted.verdict.accepted()) return refusalOf(converted.verdict);
     PageResult result;
     if (!converted.writing.result.complete()) {

@@ -37,11 +37,6 @@ struct PageResult {
     std::vector<std::uint8_t> pixels;  // RGBA, top row first, width x height of them
 };
 
-// The picture's size and depth, or the refusal the program would show for it.
-// anyPicture also reads what the bitmap check refuses through the decoder of
-// other formats, as `orvantix convert --any-picture` does.
-PageResult readPicture(std::string_view picture, bool anyPicture);
-
 // What is done to a picture before its table, as `convert --fit` and
 // `convert --dither` do: fit scales a picture larger than the display down to
 // it (a bitmap refused only for its size is read without anyPicture), dither
@@ -50,6 +45,12 @@ struct PageStages {
     bool fit = false;
     bool dither = false;
 };
+
+// The picture's size and depth, or the refusal the program would show for it.
+// anyPicture also reads what the bitmap check refuses through the decoder of
+// other formats, as `orvantix convert --any-picture` does; with stages.fit the
+// size is the one the table will have.
+PageResult readPicture(std::string_view picture, bool anyPicture, PageStages stages = {});
 
 // The table the program writes for picture under name in format 1 to 3 with
 // the label stamp given, with its file name and byte count, and the colours

@@ -36,23 +36,29 @@ PageResult stampRefusal() {
 
 extern "C" {
 
-// anyPicture 1 reads every picture format, 0 only the bitmaps the program's browser takes.
+// anyPicture 1 reads every picture format, 0 only the bitmaps the program's
+// browser takes; fit 1 takes a picture larger than the display at the size it
+// is scaled down to.
 EMSCRIPTEN_KEEPALIVE PageResult* orvantix_read_picture(const std::uint8_t* picture,
-                                                       std::size_t size, int anyPicture) {
-    return handOver(orvantix::web::readPicture(bytesAt(picture, size), anyPicture != 0));
+                                                       std::size_t size, int anyPicture, int fit) {
+    return handOver(orvantix::web::readPicture(bytesAt(picture, size), anyPicture != 0,
+                                               {.fit = fit != 0}));
 }
 
 // stamp is "YYYY-MM-DDTHH:MM:SS", NUL-terminated; name is the picture's file
 // name in UTF-8, NUL-terminated; labelName, NUL-terminated, names the table's
-// labels, and an empty one (or none) leaves them as the program's menu writes them.
+// labels, and an empty one (or none) leaves them as the program's menu writes
+// them; fit 1 scales a picture larger than the display down to it, dither 1
+// reduces its colours by error diffusion.
 EMSCRIPTEN_KEEPALIVE PageResult* orvantix_convert(const std::uint8_t* picture, std::size_t size,
                                                   const char* name, int format, const char* stamp,
-                                                  int anyPicture, const char* labelName) {
+                                                  int anyPicture, const char* labelName, int fit,
+                                                  int dither) {
     const auto moment = orvantix::momentOfStamp(stamp == nullptr ? "" : stamp);
     if (!moment) return handOver(stampRefusal());
     return handOver(orvantix::web::convertPicture(
         bytesAt(picture, size), name == nullptr ? "" : name, format, *moment, anyPicture != 0,
-        labelName == nullptr ? "" : labelName));
+        labelName == nullptr ? "" : labelName, {.fit = fit != 0, .dither = dither != 0}));
 }
 
 // Done when labelName, NUL-terminated, can begin a table's labels; refused

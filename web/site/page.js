@@ -8,10 +8,13 @@
   const el = {
     picture: $("picture"),
     anyPicture: $("any-picture"),
+    fit: $("fit"),
+    dither: $("dither"),
     stamp: $("stamp"),
     stampClear: $("stamp-clear"),
     status: $("status"),
     message: $("message"),
+    refusalHint: $("refusal-hint"),
     picturesPanel: $("pictures-panel"),
     original: $("original"),
     originalFrame: $("original-frame"),
@@ -103,17 +106,21 @@
     }
 
     return {
-      readPicture(bytes, anyPicture) {
-        return withBytes(bytes, (p, n) => takeResult(m._orvantix_read_picture(p, n, anyPicture ? 1 : 0)));
+      // options: { fit } (scaled down to the display's size when larger).
+      readPicture(bytes, anyPicture, options = {}) {
+        return withBytes(bytes, (p, n) =>
+          takeResult(m._orvantix_read_picture(p, n, anyPicture ? 1 : 0, options.fit ? 1 : 0)));
       },
-      // options: { name } (the table's label name; none or "" for the labels the menu writes).
+      // options: { fit, dither, name } (scaled down to the display's size when
+      // larger; colours reduced by error diffusion; the table's label name, none
+      // or "" for the labels the menu writes).
       convert(bytes, name, format, stamp, anyPicture, options = {}) {
         return withBytes(bytes, (p, n) =>
           withText(name, (namePointer) =>
             withText(stamp, (stampPointer) =>
               withText(options.name || "", (labelPointer) =>
                 takeResult(m._orvantix_convert(p, n, namePointer, format, stampPointer, anyPicture ? 1 : 0,
-                  labelPointer))))));
+                  labelPointer, options.fit ? 1 : 0, options.dither ? 1 : 0))))));
       },
       // Why name cannot be a table's label name, or "" when it can.
       labelNameProblem(name) {
@@ -147,6 +154,11 @@
     return value.length === 16 ? value + ":00" : value;
   }
 
+  // The stages of the conversion the options ask for, as the module takes them.
+  function chosenStages() {
+    return { fit: el.fit.checked, dither: el.dither.checked, name: el.name.value };
+  }
+
   function chosenFormat() {
     const checked = document.querySelector('input[name="format"]:checked');
     return checked ? Number(checked.value) : 1;
@@ -154,6 +166,7 @@
 
   function showMessage(text) {
     el.message.textContent = text;
+    el.refusalHint.textContent = "";
   }
 
   // What a screen reader says of the last thing done: the status is a polite
@@ -186,7 +199,8 @@
 
   function keepChoices() {
     const choices = {
-      format: chosenFormat(), anyPicture: el.anyPicture.checked, stamp: el.stamp.value, name: el.name.value,
+      format: chosenFormat(), anyPicture: el.anyPicture.checked, fit: el.fit.checked, dither: el.dither.checked,
+      stamp: el.stamp.value, name: el.name.value,
     };
     try {
       window.localStorage.setItem(choicesKey, JSON.stringify(choices));
@@ -202,6 +216,8 @@
     const radio = $(`format-${kept.format}`);
     if (radio && radio.name === "format") radio.checked = true;
     if (typeof kept.anyPicture === "boolean") el.anyPicture.checked = kept.anyPicture;
+    if (typeof kept.fit === "boolean") el.fit.checked = kept.fit;
+    if (typeof kept.dither === "boolean") el.dither.checked = kept.dither;
     if (typeof kept.stamp === "string") el.stamp.value = kept.stamp;
     if (typeof kept.name === "string") el.name.value = kept.name;
   }
@@ -310,7 +326,7 @@
   function convertSource(source) {
     const started = performance.now();
     source.result = state.core.convert(source.bytes, source.name, chosenFormat(), chosenStamp(),
-      el.anyPicture.checked, { name: el.name.value });
+      el.anyPicture.checked, chosenStages());
     source.took = performance.now() - started;
     if (source.result.done) offerTable(source, source.result.text, source.result.fileName);
     else withdrawTable(source);
@@ -343,7 +359,7 @@
       const format = Number(radio.value);
       const result = format === source.result.format ? source.result :
         state.core.convert(source.bytes, source.name, format, chosenStamp(), el.anyPicture.checked,
-          { name: el.name.value });
+          chosenStages());
       memorySpan(format).textContent = result.done ?
         `: ${plural(result.programBytes, "byte", "bytes")} of program memory` : "";
     }
@@ -379,7 +395,7 @@
     el.sourceKind.textContent = "Original";
     const shown = await drawOriginal(bytes);
     if (state.source !== source) return; // another file came meanwhile
-    const read = state.core.readPicture(bytes, el.anyPicture.checked);
+    const read = state.core.readPicture(bytes, el.anyPicture.checked, chosenStages());
     if (!read.done) {
       el.formatsPanel.hidden = true;
       const size = read.width ? `${read.width} x ${read.height} pixels` :
@@ -387,13 +403,21 @@
       const depth = read.depth ? `${read.depth} bits per pixel` : "";
       el.pictureFacts.textContent = [name, size, depth].filter(Boolean).join(", ");
       showMessage(read.message);
-      announce(`${name}: ${read.message}`);
+      // A picture refused for its size alone is one that fitting takes.
+      const fitted = el.fit.checked ? read :
+        state.core.readPicture(bytes, el.anyPicture.checked, { ...chosenStages(), fit: true });
+      el.refusalHint.textContent = fitted.done ?
+        `"Fit to the display" scales it down to ${fitted.width} x ${fitted.height}.` : "";
+      announce([`${name}: ${read.message}`, el.refusalHint.textContent].filter(Boolean).join(" "));
       return;
     }
     // A depth of 0 is a picture the decoder of other formats read, whose depth
     // the table does not depend on.
     const depth = read.depth ? `${read.depth} bits per pixel` : "read by the decoder of other formats";
-    el.pictureFacts.textContent = `${name}, ${read.width} x ${read.height} pixels, ${depth}`;
+    const resized = shown && (shown.width !== read.width || shown.height !== read.height);
+    el.pictureFacts.textContent = resized ?
+      `${name}, ${shown.width} x ${shown.height} pixels, fitted to ${read.width} x ${read.height}` :
+      `${name}, ${read.width} x ${read.height} pixels, ${depth}`;
     el.formatsPanel.hidden = false;
     convertPicture();
   }
@@ -623,13 +647,17 @@
     el.picture.addEventListener("change", () => openFiles(Array.from(el.picture.files)));
     for (const radio of document.querySelectorAll('input[name="format"]'))
       radio.addEventListener("change", convertAgain);
-    el.anyPicture.addEventListener("change", () => {
-      keepChoices();
-      for (const source of state.sources)
-        if (source.kind === "picture" && source !== state.source) convertSource(source);
-      if (state.source && state.source.kind === "picture") openPicture(state.source);
-      else listFiles();
-    });
+    // These change what the picture's reading says of it, so the shown one is opened again.
+    for (const box of [el.anyPicture, el.fit]) {
+      box.addEventListener("change", () => {
+        keepChoices();
+        for (const source of state.sources)
+          if (source.kind === "picture" && source !== state.source) convertSource(source);
+        if (state.source && state.source.kind === "picture") openPicture(state.source);
+        else listFiles();
+      });
+    }
+    el.dither.addEventListener("change", convertAgain);
     el.stamp.addEventListener("change", convertAgain);
     el.stampClear.addEventListener("click", () => {
       el.stamp.value = "";
