@@ -41,8 +41,8 @@ extern "C" {
 // is scaled down to.
 EMSCRIPTEN_KEEPALIVE PageResult* orvantix_read_picture(const std::uint8_t* picture,
                                                        std::size_t size, int anyPicture, int fit) {
-    return handOver(orvantix::web::readPicture(bytesAt(picture, size), anyPicture != 0,
-                                               {.fit = fit != 0}));
+    return handOver(
+        orvantix::web::readPicture(bytesAt(picture, size), anyPicture != 0, {.fit = fit != 0}));
 }
 
 // stamp is "YYYY-MM-DDTHH:MM:SS", NUL-terminated; name is the picture's file
