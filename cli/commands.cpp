@@ -99,35 +99,49 @@ std::string pictureNotWrittenText(const DataFileResult& result, const std::strin
 
 // ---- a command's own inputs ---------------------------------------------------
 
-// The files a command reads, by identity, looked at before it writes anything:
-// whichever name leads to one of them later (the same, ./name, a link, a hard
-// link) is known for it. An input that does not open has no identity here,
-// and the command refuses it anyway.
-std::vector<FileIdentity> identitiesOf(System& system, const std::vector<std::string>& names) {
-    std::vector<FileIdentity> identities;
-    for (const std::string& name : names) {
-        if (name == standardStream) continue;
-        const OpenedFile opened = system.openForReading(name);
-        if (!opened.facts) continue;
-        system.closeFile(opened.handle);
-        identities.push_back(opened.facts.identity);
+// The files a command reads, by identity, so that whichever name leads to
+// one of them (the same, ./name, a link, a hard link) is known for it. They
+// are looked at once, when the first destination is found taken: until then
+// every file written was new, so none of them has changed. An input that does
+// not open has no identity here, and the command refuses it anyway.
+class Inputs {
+public:
+    Inputs(System& system, const std::vector<std::string>& names)
+        : system_(system), names_(names) {}
+
+    bool holds(const FileIdentity& identity) {
+        if (!identities_) identities_ = identitiesOf();
+        return std::find(identities_->begin(), identities_->end(), identity) != identities_->end();
     }
-    return identities;
-}
+
+private:
+    std::vector<FileIdentity> identitiesOf() {
+        std::vector<FileIdentity> identities;
+        for (const std::string& name : names_) {
+            if (name == standardStream) continue;
+            const OpenedFile opened = system_.openForReading(name);
+            if (!opened.facts) continue;
+            system_.closeFile(opened.handle);
+            identities.push_back(opened.facts.identity);
+        }
+        return identities;
+    }
+
+    System& system_;
+    const std::vector<std::string>& names_;
+    std::optional<std::vector<FileIdentity>> identities_;
+};
 
 // What stands at a destination now: none, an input, or some other file.
 enum class Destination { free, input, taken };
 
-Destination destinationOf(System& system, const std::string& name,
-                          const std::vector<FileIdentity>& inputs) {
+Destination destinationOf(System& system, const std::string& name, Inputs& inputs) {
     const OpenedFile opened = system.openForReading(name);
     if (!opened.facts)
         return opened.facts.failure == OpenFailure::notFound ? Destination::free
                                                              : Destination::taken;
     system.closeFile(opened.handle);
-    return std::find(inputs.begin(), inputs.end(), opened.facts.identity) != inputs.end()
-               ? Destination::input
-               : Destination::taken;
+    return inputs.holds(opened.facts.identity) ? Destination::input : Destination::taken;
 }
 
 // ---- convert ---------------------------------------------------------------
@@ -194,7 +208,7 @@ struct ConvertRun {
     const LocalTimeSource& clock;
     std::FILE* out;
     std::FILE* err;
-    std::vector<FileIdentity> inputs;
+    Inputs inputs;
 
     PictureOutcome convertOne(const std::string& picture) {
         const ConvertRequest& request = command.convert;
@@ -349,8 +363,7 @@ int runConvert(const Command& command, System& system, const LocalTimeSource& cl
                std::FILE* err) {
     const std::optional<LocalTime> fixed = command.convert.stamp;
     const LocalTimeSource stampClock = fixed ? LocalTimeSource([fixed] { return *fixed; }) : clock;
-    ConvertRun run{command, system, stampClock,
-                   out,     err,    identitiesOf(system, command.convert.pictures)};
+    ConvertRun run{command, system, stampClock, out, err, Inputs(system, command.convert.pictures)};
     std::size_t written = 0, refused = 0, failed = 0;
     for (const std::string& picture : command.convert.pictures) {
         switch (run.convertOne(picture)) {
@@ -393,7 +406,7 @@ int runCheck(const Command& command, System& system, std::FILE* out, std::FILE* 
 // A picture is never written onto a table given, and without -o never
 // replaces any file: only a name the user gives may name one to replace.
 int runDecode(const Command& command, System& system, std::FILE* out, std::FILE* err) {
-    const std::vector<FileIdentity> inputs = identitiesOf(system, command.tables);
+    Inputs inputs(system, command.tables);
     int status = 0;
     for (const std::string& table : command.tables) {
         const std::optional<TableReading> reading = readTableFile(system, table, err, err);
