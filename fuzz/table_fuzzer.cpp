@@ -1,10 +1,10 @@
 // The table reader on hostile text. Inputs whose first byte is below 8 are turned
 // into a real table first (size, format, words and whether its labels are named
 // from the bytes, written by the converter's own writer) and then damaged by a
-// few edits the bytes choose: lines dropped, doubled, swapped or cut, bytes changed. Whatever the
-// text, the reading must end, list its problems in line order within the text's lines, and call a
-// table whole only when the converter writes exactly that text for the words the reading gives
-// back.
+// few edits the bytes choose: lines dropped, doubled, swapped or cut, bytes
+// changed. Whatever the text, the reading must end, list its problems in line
+// order within the text's lines, and call a table whole only when the
+// converter writes exactly that text for the words the reading gives back.
 
 #include <algorithm>
 #include <cstddef>
