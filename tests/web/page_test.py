@@ -985,8 +985,15 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(status, 0, error)
                     self.assertNotEqual(expected, program_convert(path, format_number)[1])
                     self.assertEqual(self.downloadable_bytes(), expected)
+            dithered_memory = program_memory(program_convert(path, 3, dither=True)[1])
+            self.choose_format(1, "gradient.bmp")
+            self.assertEqual(self.element("program-memory-3").text, f": {dithered_memory:,} bytes of program memory")
             self.set_box("dither", False)
-            self.waiting().until(lambda d: self.downloadable_bytes() == program_convert(path, 3)[1])
+            self.waiting().until(lambda d: self.downloadable_bytes() == program_convert(path, 1)[1])
+            # The figures beside the other formats follow the option.
+            plain_memory = program_memory(program_convert(path, 3)[1])
+            self.assertNotEqual(plain_memory, dithered_memory)
+            self.assertEqual(self.element("program-memory-3").text, f": {plain_memory:,} bytes of program memory")
         finally:
             self.open_page()
 

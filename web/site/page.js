@@ -353,15 +353,24 @@
 
   // Beside each format, the program memory its table of the shown picture
   // would take with the options chosen: the other formats are converted too,
-  // as a run-length table's size depends on the picture's runs.
+  // as a run-length table's size depends on the picture's runs. The figures
+  // stay with the source until an option changes, as a new format leaves them.
   function showProgramMemory(source) {
+    const options = JSON.stringify([el.anyPicture.checked, chosenStages()]);
+    if (source.memoryOptions !== options) {
+      source.memory = new Map();
+      source.memoryOptions = options;
+    }
+    source.memory.set(source.result.format, source.result.programBytes);
     for (const radio of document.querySelectorAll('input[name="format"]')) {
       const format = Number(radio.value);
-      const result = format === source.result.format ? source.result :
-        state.core.convert(source.bytes, source.name, format, chosenStamp(), el.anyPicture.checked,
+      if (!source.memory.has(format)) {
+        const result = state.core.convert(source.bytes, source.name, format, chosenStamp(), el.anyPicture.checked,
           chosenStages());
-      memorySpan(format).textContent = result.done ?
-        `: ${plural(result.programBytes, "byte", "bytes")} of program memory` : "";
+        source.memory.set(format, result.done ? result.programBytes : null);
+      }
+      const bytes = source.memory.get(format);
+      memorySpan(format).textContent = bytes === null ? "" : `: ${plural(bytes, "byte", "bytes")} of program memory`;
     }
   }
 
