@@ -38,8 +38,11 @@ TEST(DecoderMemory, GrowsABlockOnlyWithinTheBudgetAndKeepsItsBytes) {
     for (int i = 0; i < 100; ++i) ASSERT_EQ(grown[i], i);
     auto* shrunk = static_cast<unsigned char*>(reallocateDecoderBlock(grown, 10));
     ASSERT_NE(shrunk, nullptr);
-    EXPECT_NE(allocateDecoderBlock(990), nullptr);  // the shrunk block's rest is free again
+    void* rest = allocateDecoderBlock(990);  // the shrunk block's rest is free again
+    EXPECT_NE(rest, nullptr);
     EXPECT_EQ(scope.peak(), 1000u);
+    freeDecoderBlock(rest);
+    freeDecoderBlock(shrunk);
 }
 
 TEST(DecoderMemory, RefusesEverythingOutsideAScopeAndAnInnerScopeCountsApart) {
