@@ -123,11 +123,11 @@ std::string pictureBytes(int width, int height, PictureKind kind) {
 // A multiplicative step through the numbers scatters them, so the names are
 // far from sorted in creation order as well.
 std::string bitmapEntryName(std::size_t i, NameLength length) {
-    char name[64];
+    char name[80];
     const unsigned long scattered = (static_cast<unsigned long>(i) * 2654435761UL) % 1000003UL;
     std::snprintf(name, sizeof name,
                   length == NameLength::usual ? "picture-%07lu.bmp"
-                                              : "summer-holiday-at-the-seaside-%07lu.bmp",
+                                              : "summer-holiday-at-the-seaside-with-all-the-family%07lu.bmp",
                   scattered);
     return name;
 }
@@ -138,7 +138,7 @@ const std::string& directoryOfBitmaps(std::size_t count, NameLength length) {
     if (path.empty()) {
         const std::string name = std::string(scratchParent(Storage::disk)) + "/entries-" +
                                  std::to_string(count) +
-                                 (length == NameLength::usual ? "" : "-long");
+                                 (length == NameLength::usual ? "" : "-long60");
         const std::string ready = name + ".ready";
         struct stat st {};
         if (::stat(ready.c_str(), &st) != 0) {

@@ -35,7 +35,7 @@ std::string pictureKindName(PictureKind kind);
 // A 24-bit bitmap of width x height pixels, the same bytes at every call.
 std::string pictureBytes(int width, int height, PictureKind kind = PictureKind::random);
 
-// Names of 19 characters, or of 41 (which no string keeps inline).
+// Names of 19 characters, or of 60 (which no string keeps inline).
 enum class NameLength { usual, long_ };
 
 // The name of the i-th bitmap (from 0) in a directory that directoryOfBitmaps

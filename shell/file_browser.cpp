@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "bitmap/header_reader.h"
 #include "platform/core/console_codes.h"
 #include "platform/core/console_screen.h"
 #include "platform/core/directory_lister.h"
@@ -173,7 +172,7 @@ void drawFileRow(ProgramState& state, const std::string& name, const FixedField&
         screen.setColor(colours::white, colours::blue);
     }
     screen.print(shownText(nameField.text()));
-    const BitmapInfo info = probeBitmap(state.files, state.bitmapFileNumber, name);
+    const BitmapInfo info = state.probes.probe(state.files, state.bitmapFileNumber, name);
     screen.printUnsigned(info.width, 16);
     screen.print("  ");
     screen.locate(0, heightColumn);
@@ -248,6 +247,7 @@ void drawBrowser(ProgramState& state) {
     state.entryCount = list.count;
     selectHighlighted(state, list);
     const std::string directory = state.system.currentDirectory();
+    state.probes.beginRedraw(directory);
     const ScreenDrawing drawing(screen);
     drawHeading(screen);
     drawPathRow(screen, directory, list);

@@ -10,6 +10,7 @@
 #include "platform/core/directory_lister.h"
 #include "platform/core/file_numbers.h"
 #include "platform/core/system.h"
+#include "shell/header_probes.h"
 
 namespace orvantix {
 
@@ -30,6 +31,7 @@ struct ProgramState {
     LocalTimeSource clock;
     FileNumbers files{system};
     DirectoryLister lister{system};
+    HeaderProbes probes{system};
 };
 
 }  // namespace orvantix

@@ -202,18 +202,54 @@ DirectoryLister::~DirectoryLister() = default;
 // Every search looks at the directory as it is now: its stamp is taken afresh
 // from the open directory itself (so a directory replaced by another of the
 // same name never passes for the old one), and only a snapshot that the stamp
-// proves unchanged is used again. The reading it replaces goes first, so the
-// two never take memory at once.
+// proves unchanged is used again. A reading of another directory is set aside
+// for a return to it; a reading of this one that no longer holds goes before
+// the directory is read again, so the two never take memory at once.
 DirectoryLister::Matches DirectoryLister::search(const std::string& pattern, unsigned mask) {
     const CurrentDirectory current(system_, stampTickNs_);
     directoryGone_ = current.dir.place == DirectoryPlace::gone;
     if (directoryGone_) {
         snapshot_ = std::make_shared<Snapshot>();
     } else if (!snapshot_ || !stillHolds(*snapshot_, current.dir)) {
+        std::shared_ptr<Snapshot> kept;
+        if (!sameDirectory(snapshot_.get(), current.dir)) {
+            kept = takeKeptReading(current.dir);
+            setAsideCurrent();
+        }
         snapshot_.reset();
-        snapshot_ = readSnapshot(system_, current.dir, settledAfterMs_);
+        if (kept && stillHolds(*kept, current.dir)) snapshot_ = std::move(kept);
+        kept.reset();
+        if (!snapshot_) snapshot_ = readSnapshot(system_, current.dir, settledAfterMs_);
     }
     return matchesIn(current.dir, pattern, mask);
+}
+
+// Only a settled reading can ever be used again, so only such a one is kept;
+// the oldest go once there are too many, or too many entries among them.
+void DirectoryLister::setAsideCurrent() {
+    std::shared_ptr<Snapshot> current = std::move(snapshot_);
+    if (!current || !current->valid || !current->settled) return;
+    earlier_.push_back(std::move(current));
+    std::size_t entries = 0;
+    for (const auto& kept : earlier_) entries += kept->entries.size();
+    while (!earlier_.empty() && (earlier_.size() > keptDirectories || entries > keptEntries)) {
+        entries -= earlier_.front()->entries.size();
+        earlier_.erase(earlier_.begin());
+    }
+}
+
+// The kept reading of the directory open as directory, by its identity and
+// place, taken out of those kept; none when there is none.
+std::shared_ptr<DirectoryLister::Snapshot> DirectoryLister::takeKeptReading(
+    const OpenedDirectory& directory) {
+    const auto found = std::find_if(earlier_.begin(), earlier_.end(), [&](const auto& kept) {
+        return sameDirectory(kept.get(), directory) &&
+               kept->atRoot == (directory.place == DirectoryPlace::root);
+    });
+    if (found == earlier_.end()) return nullptr;
+    std::shared_ptr<Snapshot> kept = std::move(*found);
+    earlier_.erase(found);
+    return kept;
 }
 
 DirectoryLister::Matches DirectoryLister::searchLastReading(const std::string& pattern,

@@ -40,10 +40,22 @@ constexpr unsigned device = 64;
 // leads, whether a file is read-only where that decides) is looked up at
 // every search, so a search of a large unchanged directory costs little more
 // than those lookups.
+//
+// The readings of the few directories read before the current one are kept
+// too, each known by its directory's identity: coming back to one (".."
+// after a look into a sub-directory) uses it again by the same rule, its
+// stamp unchanged and settled when it was read, and reads it afresh
+// otherwise.
 class DirectoryLister {
 public:
     // Longer than the timestamp step of any common file system (2 s on FAT).
     static constexpr std::int64_t defaultSettledAfterMs = 3000;
+    // The readings kept of directories other than the current one: at most
+    // this many, and at most keptEntries entries among them, the oldest going
+    // first, so that a walk through large directories holds no more than one
+    // of them besides the one shown.
+    static constexpr std::size_t keptDirectories = 3;
+    static constexpr std::size_t keptEntries = 150'000;
 
     // Searches the current directory of system, which outlives the lister.
     // stampTickNs rounds the directory's times down to ticks of that many
@@ -100,11 +112,14 @@ public:
 private:
     Matches matchesIn(const OpenedDirectory& directory, const std::string& pattern, unsigned mask);
     std::string startSearch(Matches matches);
+    void setAsideCurrent();
+    std::shared_ptr<Snapshot> takeKeptReading(const OpenedDirectory& directory);
 
     System& system_;
     std::int64_t settledAfterMs_;
     std::int64_t stampTickNs_;
     std::shared_ptr<Snapshot> snapshot_;
+    std::vector<std::shared_ptr<Snapshot>> earlier_;  // other directories, newest last
     Matches open_;  // the search firstEntry opened
     std::size_t next_ = 0;
     bool searchOpen_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace orvantix {
 
@@ -22,28 +23,39 @@ std::uint64_t foldedKey(std::string_view name, std::size_t offset) {
 
 constexpr std::size_t blockSize = 256 * 1024;  // far more than the longest name
 
+// What the sort orders: the entry's folded key at the sort's offset, beside
+// where its name lies.
+template <typename Entry>
 struct Keyed {
     std::uint64_t key;
-    std::uint32_t index;
+    Entry entry;
 };
 
 // Sorts by eight folded bytes at a time from offset on: entries that agree
 // on them are sorted again by the next eight, and names that end equal under
 // folding go by their bytes. Every pass is a sort of plain numbers over an
-// array, however long the names' common beginnings.
-template <typename NameOf>
-void sortByKeys(Keyed* first, Keyed* last, std::size_t offset, const NameOf& nameOf) {
-    for (Keyed* k = first; k != last; ++k) k->key = foldedKey(nameOf(k->index), offset);
-    std::sort(first, last, [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-    for (Keyed* run = first; run != last;) {
-        Keyed* end = run + 1;
+// array, however long the names' common beginnings; a run whose keys all
+// agree (a beginning every name shares) goes on to the next eight bytes
+// without a sort.
+template <typename Entry, typename NameOf>
+void sortByKeys(Keyed<Entry>* first, Keyed<Entry>* last, std::size_t offset,
+                const NameOf& nameOf) {
+    bool allAgree = true;
+    for (Keyed<Entry>* k = first; k != last; ++k) {
+        k->key = foldedKey(nameOf(k->entry), offset);
+        allAgree = allAgree && k->key == first->key;
+    }
+    const auto byKey = [](const Keyed<Entry>& a, const Keyed<Entry>& b) { return a.key < b.key; };
+    if (!allAgree) std::sort(first, last, byKey);
+    for (Keyed<Entry>* run = first; run != last;) {
+        Keyed<Entry>* end = run + 1;
         while (end != last && end->key == run->key) ++end;
         if (end - run > 1) {
             if ((run->key & 0xFF) != 0) {
                 sortByKeys(run, end, offset + 8, nameOf);
             } else {
-                std::sort(run, end, [&](const Keyed& a, const Keyed& b) {
-                    return nameOf(a.index) < nameOf(b.index);
+                std::sort(run, end, [&](const Keyed<Entry>& a, const Keyed<Entry>& b) {
+                    return nameOf(a.entry) < nameOf(b.entry);
                 });
             }
         }
@@ -64,55 +76,75 @@ bool comesBefore(std::string_view a, std::string_view b) {
     return a < b;
 }
 
+std::string_view DirectoryReading::gatheredName(const Gathered& g) const {
+    return std::string_view(blocks_[g.start / blockSize].data() + g.start % blockSize, g.length);
+}
+
+// A new block starts where the last one has no room for the name, so no name
+// straddles two and its start tells its block.
 void DirectoryReading::add(std::string_view name, unsigned flags, std::uint8_t lookups) {
-    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < name.size()) {
+    const std::size_t length = std::min<std::size_t>(name.size(), 0xFFFF);
+    if (blocks_.empty() || blockSize - blocks_.back().size() < length) {
         blocks_.emplace_back();
-        blocks_.back().reserve(std::max(blockSize, name.size()));
+        blocks_.back().reserve(blockSize);
     }
     std::vector<char>& block = blocks_.back();
     gathered_.push_back(Gathered{
-        static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size()),
-        static_cast<std::uint32_t>(name.size()), static_cast<std::uint8_t>(flags), lookups});
-    block.insert(block.end(), name.begin(), name.end());
+        static_cast<std::uint32_t>((blocks_.size() - 1) * blockSize + block.size()),
+        static_cast<std::uint16_t>(length), static_cast<std::uint8_t>(flags), lookups});
+    block.insert(block.end(), name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
-// "." and ".." go in front, in that order, wherever they were gathered.
-void DirectoryReading::finish() {
-    const auto nameOf = [this](std::uint32_t i) { return gatheredName(gathered_[i]); };
-    std::vector<Keyed> order;
+// Puts what was gathered in the searches' order, where it was: "." and ".."
+// in front, in that order, wherever they were gathered, then the rest sorted.
+// The sort's array is the newest memory and goes at the end, so the buffer of
+// names made next can take its pages.
+void DirectoryReading::sortGathered() {
+    const auto nameOf = [this](const Gathered& g) { return gatheredName(g); };
+    std::optional<Gathered> dots[2];
+    std::vector<Keyed<Gathered>> order;
     order.reserve(gathered_.size());
-    std::uint32_t dots[2] = {0, 0};
-    std::size_t bytes = 0;
-    for (std::uint32_t i = 0; i < gathered_.size(); ++i) {
-        bytes += gathered_[i].length + 1;
-        const std::string_view name = nameOf(i);
+    for (const Gathered& g : gathered_) {
+        const std::string_view name = nameOf(g);
         if (name == "." || name == "..")
-            dots[name.size() - 1] = i + 1;
+            dots[name.size() - 1] = g;
         else
-            order.push_back(Keyed{0, i});
+            order.push_back(Keyed<Gathered>{0, g});
     }
     sortByKeys(order.data(), order.data() + order.size(), 0, nameOf);
-    if (dots[1] != 0) order.insert(order.begin(), Keyed{0, dots[1] - 1});
-    if (dots[0] != 0) order.insert(order.begin(), Keyed{0, dots[0] - 1});
+    auto sorted = gathered_.begin();
+    for (const std::optional<Gathered>& dot : dots)
+        if (dot) *sorted++ = *dot;
+    for (const Keyed<Gathered>& k : order) *sorted++ = k.entry;
+}
 
+// The names are copied while the blocks are held, beside 8 bytes an entry of
+// what the gathering noted; the positions, flags and lookups are made once
+// the blocks have gone.
+void DirectoryReading::finish() {
+    sortGathered();
+    std::size_t bytes = 0;
+    for (const Gathered& g : gathered_) bytes += g.length + 1u;
     names_.clear();
     names_.reserve(bytes);
-    starts_.assign(1, 0);
-    starts_.reserve(order.size() + 1);
-    flags_.clear();
-    flags_.reserve(order.size());
-    lookups_.clear();
-    lookups_.reserve(order.size());
-    for (const Keyed& k : order) {
-        const std::string_view name = nameOf(k.index);
+    for (const Gathered& g : gathered_) {
+        const std::string_view name = gatheredName(g);
         names_.insert(names_.end(), name.begin(), name.end());
         names_.push_back('\0');
-        starts_.push_back(static_cast<std::uint32_t>(names_.size()));
-        flags_.push_back(gathered_[k.index].flags);
-        lookups_.push_back(gathered_[k.index].lookups);
     }
-    blocks_ = {};
-    gathered_ = {};
+    std::vector<std::vector<char>>().swap(blocks_);
+    starts_.assign(1, 0);
+    starts_.reserve(gathered_.size() + 1);
+    flags_.clear();
+    flags_.reserve(gathered_.size());
+    lookups_.clear();
+    lookups_.reserve(gathered_.size());
+    for (const Gathered& g : gathered_) {
+        starts_.push_back(starts_.back() + g.length + 1u);
+        flags_.push_back(g.flags);
+        lookups_.push_back(g.lookups);
+    }
+    std::deque<Gathered>().swap(gathered_);
 }
 
 }  // namespace orvantix

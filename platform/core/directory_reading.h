@@ -28,15 +28,17 @@ constexpr std::uint8_t readOnly = 2;    // whether the user may write the file
 
 class DirectoryReading {
 public:
-    // Names come in any order; a name holds no NUL. They are gathered in
-    // blocks of one size, so gathering a large directory never copies what it
-    // has gathered and leaves only holes that the next reading fills again.
+    // Names come in any order; a name holds no NUL and is shorter than 64 KiB.
+    // They are gathered in blocks of one size, so gathering a large directory
+    // never copies what it has gathered and leaves only holes that the next
+    // reading fills again.
     void add(std::string_view name, unsigned flags, std::uint8_t lookups = 0);
     // Ends the gathering: "." and ".." first, the other entries in the
     // searches' order (ASCII letters folded to upper case, a name before its
     // longer continuations, names equal so far by their bytes), and every
     // name stored once more, in that order, in one buffer of its exact size.
-    // The gathered blocks go.
+    // The names are held twice only while they are copied, beside 8 bytes an
+    // entry; the blocks go before the positions and flags are made.
     void finish();
 
     // The finished entries.
@@ -48,16 +50,16 @@ public:
     std::uint8_t lookups(std::size_t i) const { return lookups_[i]; }
 
 private:
+    // Where a gathered name lies (its block times the block size, plus its
+    // offset there), its length and what the reading told of it: 8 bytes.
     struct Gathered {
-        std::uint32_t block;
-        std::uint32_t offset;
-        std::uint32_t length;
+        std::uint32_t start;
+        std::uint16_t length;
         std::uint8_t flags;
         std::uint8_t lookups;
     };
-    std::string_view gatheredName(const Gathered& g) const {
-        return std::string_view(blocks_[g.block].data() + g.offset, g.length);
-    }
+    std::string_view gatheredName(const Gathered& g) const;
+    void sortGathered();
 
     std::vector<std::vector<char>> blocks_;
     std::deque<Gathered> gathered_;

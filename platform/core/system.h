@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,23 @@ std::string openFailureText(const FileFacts& facts);
 struct OpenedFile {
     SystemHandle handle = noHandle;
     FileFacts facts;
+};
+
+// Tells whether a file is still the one that was looked at, unchanged since:
+// which file it is, its size and the times that move with its bytes and status.
+struct FileStamp {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t version[2] = {};   // move whenever its bytes or status may have changed
+    std::int64_t lastChangeNs = 0;  // wall-clock time of its last change
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A regular file's stamp, taken without opening it, and the wall-clock time
+// at which it was taken.
+struct FileLook {
+    FileStamp stamp;
+    std::int64_t lookedAtNs = 0;
 };
 
 // ---- Directories -----------------------------------------------------------
@@ -119,6 +137,10 @@ public:
     // (or the size cannot be had), so that the next read finds the end.
     virtual std::uint64_t seekFile(SystemHandle file, std::uint64_t offset) = 0;
     virtual void closeFile(SystemHandle file) = 0;
+    // Looks at the regular file name leads to (relative to the current
+    // directory, links followed) without opening it; none when no regular
+    // file is there or the system cannot tell without opening it.
+    virtual std::optional<FileLook> lookAtFile(const std::string& name) = 0;
 
     // ---- The replacing output file (a temporary beside the destination)
     // Checks that name may be replaced (or created) and creates the temporary

@@ -163,6 +163,23 @@ bool isReadOnly(const OpenedDirectory& directory, const std::string& name) {
     return userMayNotWrite(dirFd, name.c_str(), st.st_mode);
 }
 
+// stat follows links, as opening the name would; the change time moves with
+// every write, truncation, rename and change of permissions, and the
+// identity tells a file put in the name's place.
+std::optional<FileLook> lookAtFile(const std::string& name) {
+    FileLook look;
+    look.lookedAtNs = wallClockNs();
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    look.stamp.identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                       static_cast<std::uint64_t>(st.st_ino)};
+    look.stamp.size = static_cast<std::uint64_t>(st.st_size);
+    look.stamp.version[0] = nanoseconds(st.st_mtim);
+    look.stamp.version[1] = nanoseconds(st.st_ctim);
+    look.stamp.lastChangeNs = std::max(look.stamp.version[0], look.stamp.version[1]);
+    return look;
+}
+
 std::string_view pathSeparator() { return "/"; }
 
 // getcwd with a buffer that grows until the path fits, so a path of any length

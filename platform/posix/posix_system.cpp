@@ -16,6 +16,10 @@ std::uint64_t PosixSystem::seekFile(SystemHandle file, std::uint64_t offset) {
 
 void PosixSystem::closeFile(SystemHandle file) { orvantix::closeFile(file); }
 
+std::optional<FileLook> PosixSystem::lookAtFile(const std::string& name) {
+    return orvantix::lookAtFile(name);
+}
+
 OutputFailure PosixSystem::beginReplacement(const std::string& name, Replacement& replacement) {
     return orvantix::beginReplacement(name, replacement, temporaryReadings_);
 }

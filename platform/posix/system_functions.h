@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,7 @@ void closeDirectory(OpenedDirectory& directory);
 bool readDirectoryEntries(const OpenedDirectory& directory, DirectoryReading& entries);
 unsigned flagsBehindLink(const OpenedDirectory& directory, const std::string& name);
 bool isReadOnly(const OpenedDirectory& directory, const std::string& name);
+std::optional<FileLook> lookAtFile(const std::string& name);
 std::string_view pathSeparator();
 std::string currentDirectory();
 void changeDirectory(const std::string& name);

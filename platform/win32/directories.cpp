@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -231,6 +232,31 @@ bool isReadOnly(const OpenedDirectory& directory, const std::string& name) {
     if (!absolute) return false;
     const DWORD found = attributesOf(*absolute);
     return found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// The system gives a file's index only to an open file, so the creation time
+// stands for the identity here: a file copied or saved into the name's place
+// is created anew, while a rewrite in place moves the write time. Attributes
+// count too (a file made read-only or hidden).
+std::optional<FileLook> lookAtFile(const std::string& name) {
+    FileLook look;
+    look.lookedAtNs = wallClockNs();
+    const std::optional<std::u16string> absolute = win32::absoluteName(name);
+    if (!absolute) return std::nullopt;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(win32::systemPathOf(*absolute).c_str(), GetFileExInfoStandard,
+                                &data))
+        return std::nullopt;
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+        return std::nullopt;
+    look.stamp.identity =
+        FileIdentity{0, static_cast<std::uint64_t>(ticksOf(data.ftCreationTime))};
+    look.stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    look.stamp.version[0] = ticksOf(data.ftLastWriteTime);
+    look.stamp.version[1] = data.dwFileAttributes;
+    look.stamp.lastChangeNs = unixNanoseconds(
+        std::max(look.stamp.version[0], ticksOf(data.ftCreationTime)));
+    return look;
 }
 
 std::string_view pathSeparator() { return "\\"; }

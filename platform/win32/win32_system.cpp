@@ -16,6 +16,10 @@ std::uint64_t Win32System::seekFile(SystemHandle file, std::uint64_t offset) {
 
 void Win32System::closeFile(SystemHandle file) { orvantix::closeFile(file); }
 
+std::optional<FileLook> Win32System::lookAtFile(const std::string& name) {
+    return orvantix::lookAtFile(name);
+}
+
 OutputFailure Win32System::beginReplacement(const std::string& name, Replacement& replacement) {
     return orvantix::beginReplacement(name, replacement);
 }

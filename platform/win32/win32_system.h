@@ -12,6 +12,7 @@ public:
     std::size_t readFile(SystemHandle file, std::uint8_t* buffer, std::size_t capacity) override;
     std::uint64_t seekFile(SystemHandle file, std::uint64_t offset) override;
     void closeFile(SystemHandle file) override;
+    std::optional<FileLook> lookAtFile(const std::string& name) override;
 
     OutputFailure beginReplacement(const std::string& name, Replacement& replacement) override;
     OutputFailure writeReplacement(Replacement& replacement, const char* data,

@@ -85,6 +85,88 @@ TEST(ListerOverMemory, EveryChangeToTheStampIsReadAfresh) {
         << "another directory is never the one read before";
 }
 
+// The readings of directories read a moment ago are kept by their identity:
+// going back to one uses it again while its stamp holds, and reads it afresh
+// when it changed meanwhile or another directory took its name.
+TEST(ListerOverMemory, ADirectoryReadAMomentAgoIsServedFromWhatIsKeptWhileItsStampHolds) {
+    struct Case {
+        const char* what;
+        void (*meanwhile)(MemorySystem&);
+        std::vector<std::string> expected;
+        int readings;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [](MemorySystem&) {}, {"a.bmp", "b.bmp"}, 2},
+        {"an entry added while away",
+         [](MemorySystem& system) { system.addFile("/big/c.bmp", "BM"); },
+         {"a.bmp", "b.bmp", "c.bmp"},
+         3},
+        {"replaced by another of the same name",
+         [](MemorySystem& system) {
+             system.remove("/big");
+             system.addDirectory("/big");
+             system.addDirectory("/big/small");
+             system.addFile("/big/z.bmp", "BM");
+             system.entry("/big")->version = 3;  // the old one's version, by chance
+         },
+         {"z.bmp"},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemorySystem system;
+        system.addDirectory("/big");
+        system.addFile("/big/a.bmp", "BM");
+        system.addFile("/big/b.bmp", "BM");
+        system.addDirectory("/big/small");
+        system.changeDirectory("/big");
+        system.nowNs = 10 * second;
+        DirectoryLister lister(system);
+        EXPECT_EQ(files(lister), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+        system.changeDirectory("small");
+        EXPECT_EQ(files(lister), std::vector<std::string>{});
+        c.meanwhile(system);
+        system.nowNs += 10 * second;
+        system.changeDirectory("..");
+        EXPECT_EQ(files(lister), c.expected);
+        EXPECT_EQ(test::search(lister, "*", directoryMask),
+                  (std::vector<std::string>{".", "..", "small"}));
+        EXPECT_EQ(system.calls.directoryReadings, c.readings);
+    }
+}
+
+// A reading that had not settled when it was read is read afresh on the way
+// back too, and only a few directories are kept: the oldest goes first.
+TEST(ListerOverMemory, OnlyAFewSettledReadingsOfOtherDirectoriesAreKept) {
+    MemorySystem system;
+    const std::size_t folders = DirectoryLister::keptDirectories + 1;
+    for (std::size_t i = 0; i <= folders; ++i) system.addDirectory("/d" + std::to_string(i));
+    system.nowNs = 10 * second;
+    DirectoryLister lister(system);
+    for (std::size_t i = 0; i <= folders; ++i) {
+        system.changeDirectory("/d" + std::to_string(i));
+        (void)files(lister);
+    }
+    EXPECT_EQ(system.calls.directoryReadings, static_cast<int>(folders) + 1);
+    system.changeDirectory("/d1");
+    (void)files(lister);
+    EXPECT_EQ(system.calls.directoryReadings, static_cast<int>(folders) + 1) << "d1 is kept";
+    system.changeDirectory("/d0");
+    (void)files(lister);
+    EXPECT_EQ(system.calls.directoryReadings, static_cast<int>(folders) + 2)
+        << "d0, the oldest, is not";
+
+    system.addDirectory("/fresh");
+    system.changeDirectory("/fresh");
+    (void)files(lister);
+    system.changeDirectory("/d0");
+    (void)files(lister);
+    system.changeDirectory("/fresh");
+    (void)files(lister);
+    EXPECT_EQ(system.calls.directoryReadings, static_cast<int>(folders) + 4)
+        << "a reading made right after a change is never used again";
+}
+
 // What a link leads to and whether a file is read-only show in no stamp, so
 // they are looked up at every search over the kept reading.
 TEST(ListerOverMemory, LinksAndReadOnlyAreLookedUpAtEverySearchOfAKeptReading) {

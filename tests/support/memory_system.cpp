@@ -89,6 +89,14 @@ void MemorySystem::addFile(const std::string& path, std::string content) {
     put(path, entryOf(Kind::file, std::move(content)));
 }
 
+void MemorySystem::rewriteFile(const std::string& path, std::string content) {
+    Entry* file = entry(path);
+    if (file == nullptr || file->kind != Kind::file) return;
+    file->content = std::move(content);
+    ++file->version;
+    file->changedAtNs = nowNs;
+}
+
 void MemorySystem::addDirectory(const std::string& path) { put(path, entryOf(Kind::directory)); }
 
 void MemorySystem::addFifo(const std::string& path) { put(path, entryOf(Kind::fifo)); }
@@ -174,6 +182,21 @@ std::uint64_t MemorySystem::seekFile(SystemHandle file, std::uint64_t offset) {
 }
 
 void MemorySystem::closeFile(SystemHandle file) { open_.erase(file); }
+
+std::optional<FileLook> MemorySystem::lookAtFile(const std::string& name) {
+    ++calls.fileLooks;
+    const auto found = entries_.find(resolved(name));
+    if (found == entries_.end() || found->second.kind != Kind::file) return std::nullopt;
+    const Entry& file = found->second;
+    FileLook look;
+    look.lookedAtNs = nowNs;
+    look.stamp.identity = FileIdentity{0, file.identity};
+    look.stamp.size = file.content.size();
+    look.stamp.version[0] = file.version;
+    look.stamp.version[1] = file.unreadable ? 1 : 0;
+    look.stamp.lastChangeNs = file.changedAtNs;
+    return look;
+}
 
 // ---- The replacing output file ----------------------------------------------
 

@@ -37,6 +37,7 @@ public:
     // The calls the core made, for tests of what it does and does not repeat.
     struct Calls {
         int opensForReading = 0;
+        int fileLooks = 0;
         int reads = 0;
         int seeks = 0;
         int directoryReadings = 0;
@@ -51,6 +52,9 @@ public:
     // Puts an entry at path (absolute, or relative to the current directory);
     // its directory must exist, and its change moves that directory's stamp.
     void addFile(const std::string& path, std::string content);
+    // Writes the file's bytes in place: the same file, changed now, and its
+    // directory unchanged.
+    void rewriteFile(const std::string& path, std::string content);
     void addDirectory(const std::string& path);
     void addFifo(const std::string& path);
     void addLink(const std::string& path, const std::string& target);
@@ -80,6 +84,7 @@ public:
     std::size_t readFile(SystemHandle file, std::uint8_t* buffer, std::size_t capacity) override;
     std::uint64_t seekFile(SystemHandle file, std::uint64_t offset) override;
     void closeFile(SystemHandle file) override;
+    std::optional<FileLook> lookAtFile(const std::string& name) override;
 
     OutputFailure beginReplacement(const std::string& name, Replacement& replacement) override;
     OutputFailure writeReplacement(Replacement& replacement, const char* data,

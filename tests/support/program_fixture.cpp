@@ -126,8 +126,10 @@ std::string ScreenShot::nulRuns(int row) const {
     return runs;
 }
 
-ProgramFixture::ProgramFixture()
-    : screen(observed), state(screen, realSystem(), [] { return fixtureTime(); }) {
+ProgramFixture::ProgramFixture() : ProgramFixture(realSystem()) {}
+
+ProgramFixture::ProgramFixture(System& system)
+    : screen(observed), state(screen, system, [] { return fixtureTime(); }) {
     state.bitmapFileNumber = state.files.freeFileNumber();
 }
 

@@ -79,6 +79,8 @@ public:
     // The state is ready for a single screen: bitmapFileNumber is the first
     // free number, as start-up would take it.
     ProgramFixture();
+    // The same over another system, such as one held in memory.
+    explicit ProgramFixture(System& system);
     ProgramFixture(const ProgramFixture&) = delete;
     ProgramFixture& operator=(const ProgramFixture&) = delete;
 
