@@ -126,8 +126,9 @@ std::string bitmapEntryName(std::size_t i, NameLength length) {
     char name[80];
     const unsigned long scattered = (static_cast<unsigned long>(i) * 2654435761UL) % 1000003UL;
     std::snprintf(name, sizeof name,
-                  length == NameLength::usual ? "picture-%07lu.bmp"
-                                              : "summer-holiday-at-the-seaside-with-all-the-family%07lu.bmp",
+                  length == NameLength::usual
+                      ? "picture-%07lu.bmp"
+                      : "summer-holiday-at-the-seaside-with-all-the-family%07lu.bmp",
                   scattered);
     return name;
 }

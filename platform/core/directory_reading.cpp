@@ -38,8 +38,7 @@ struct Keyed {
 // agree (a beginning every name shares) goes on to the next eight bytes
 // without a sort.
 template <typename Entry, typename NameOf>
-void sortByKeys(Keyed<Entry>* first, Keyed<Entry>* last, std::size_t offset,
-                const NameOf& nameOf) {
+void sortByKeys(Keyed<Entry>* first, Keyed<Entry>* last, std::size_t offset, const NameOf& nameOf) {
     bool allAgree = true;
     for (Keyed<Entry>* k = first; k != last; ++k) {
         k->key = foldedKey(nameOf(k->entry), offset);
@@ -89,9 +88,9 @@ void DirectoryReading::add(std::string_view name, unsigned flags, std::uint8_t l
         blocks_.back().reserve(blockSize);
     }
     std::vector<char>& block = blocks_.back();
-    gathered_.push_back(Gathered{
-        static_cast<std::uint32_t>((blocks_.size() - 1) * blockSize + block.size()),
-        static_cast<std::uint16_t>(length), static_cast<std::uint8_t>(flags), lookups});
+    gathered_.push_back(
+        Gathered{static_cast<std::uint32_t>((blocks_.size() - 1) * blockSize + block.size()),
+                 static_cast<std::uint16_t>(length), static_cast<std::uint8_t>(flags), lookups});
     block.insert(block.end(), name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length));
 }
 

@@ -171,8 +171,8 @@ std::optional<FileLook> lookAtFile(const std::string& name) {
     look.lookedAtNs = wallClockNs();
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    look.stamp.identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev),
-                                       static_cast<std::uint64_t>(st.st_ino)};
+    look.stamp.identity =
+        FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     look.stamp.size = static_cast<std::uint64_t>(st.st_size);
     look.stamp.version[0] = nanoseconds(st.st_mtim);
     look.stamp.version[1] = nanoseconds(st.st_ctim);

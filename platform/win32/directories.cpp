@@ -249,13 +249,12 @@ std::optional<FileLook> lookAtFile(const std::string& name) {
         return std::nullopt;
     if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
         return std::nullopt;
-    look.stamp.identity =
-        FileIdentity{0, static_cast<std::uint64_t>(ticksOf(data.ftCreationTime))};
+    look.stamp.identity = FileIdentity{0, static_cast<std::uint64_t>(ticksOf(data.ftCreationTime))};
     look.stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     look.stamp.version[0] = ticksOf(data.ftLastWriteTime);
     look.stamp.version[1] = data.dwFileAttributes;
-    look.stamp.lastChangeNs = unixNanoseconds(
-        std::max(look.stamp.version[0], ticksOf(data.ftCreationTime)));
+    look.stamp.lastChangeNs =
+        unixNanoseconds(std::max(look.stamp.version[0], ticksOf(data.ftCreationTime)));
     return look;
 }
 

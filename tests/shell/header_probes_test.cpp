@@ -31,7 +31,8 @@ std::string pictureName(int i) { return "p" + std::to_string(i) + ".bmp"; }
 void fillPictures(MemorySystem& system) {
     system.addDirectory("/pics");
     for (int i = 10; i < 40; ++i)
-        system.addFile("/pics/" + pictureName(i), bitmapHeader(static_cast<std::uint16_t>(i), 20, 24));
+        system.addFile("/pics/" + pictureName(i),
+                       bitmapHeader(static_cast<std::uint16_t>(i), 20, 24));
     system.changeDirectory("/pics");
     system.nowNs = 10 * second;
 }
@@ -139,7 +140,9 @@ TEST(HeaderProbesOnTheFileSystem, APictureRewrittenInPlaceShowsItsNewSize) {
         {"settled, probed and kept", "", false, {5, 6, 24}},
         {"unchanged", "", false, {5, 6, 24}},
         {"the same size, overwritten", bitmapHeader(7, 8, 24), true, {7, 8, 24}},
-        {"larger, written anew", bitmapHeader(9, 10, 24) + std::string(100, '\0'), false,
+        {"larger, written anew",
+         bitmapHeader(9, 10, 24) + std::string(100, '\0'),
+         false,
          {9, 10, 24}},
         {"no bitmap any more", std::string(54, 'x'), true, {}},
     };
