@@ -8,7 +8,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DEST
 orvantix_install_web_site(web)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
         DESTINATION docs
-        FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.svg" PATTERN "*.png")
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME orvantix)
