@@ -81,9 +81,19 @@ std::string deviceHint(const DataFileResult& result) {
     return result.failure == OutputFailure::device ? " (to write to standard output: -o -)" : "";
 }
 
+// The reason as the result screen says it, except for a folder the user named
+// with -o: that one may never have existed, so it "does not exist", where the
+// folder of a picture or table just read "no longer exists".
+std::string reasonText(const DataFileResult& result, bool namedByUser) {
+    if (namedByUser && result.failure == OutputFailure::directoryMissing)
+        return "the directory does not exist";
+    return std::string(failureText(result.failure));
+}
+
 // As the result screen says it: the reason, then what became of an older table.
-std::string notWrittenText(const DataFileResult& result, const std::string& destination) {
-    return "not written: " + std::string(failureText(result.failure)) + "; " +
+std::string notWrittenText(const DataFileResult& result, const std::string& destination,
+                           bool namedByUser) {
+    return "not written: " + reasonText(result, namedByUser) + "; " +
            (result.hadTable ? printableText(destination) + std::string(oldTableNote(result))
                             : std::string(noTableWrittenText)) +
            deviceHint(result);
@@ -91,9 +101,10 @@ std::string notWrittenText(const DataFileResult& result, const std::string& dest
 
 // The same for decode's picture, which no table stands for: without an older
 // file the picture's name is said with the reason, so the message names both.
-std::string pictureNotWrittenText(const DataFileResult& result, const std::string& destination) {
-    if (result.hadTable) return notWrittenText(result, destination);
-    return "not written: " + std::string(failureText(result.failure)) + "; " +
+std::string pictureNotWrittenText(const DataFileResult& result, const std::string& destination,
+                                  bool namedByUser) {
+    if (result.hadTable) return notWrittenText(result, destination, namedByUser);
+    return "not written: " + reasonText(result, namedByUser) + "; " +
            printableText(destination) + " was not made" + deviceHint(result);
 }
 
@@ -305,7 +316,7 @@ struct ConvertRun {
                        TableRequest{request.format, name, clock, request.labelName});
         if (writing.ranShort) message(err, picture, std::string(ranShortNote));
         if (!writing.result.complete()) {
-            message(err, picture, notWrittenText(writing.result, destination));
+            message(err, picture, notWrittenText(writing.result, destination, request.output.has_value()));
             return PictureOutcome::failed;
         }
         if (toStream && !writeToStream(out, text)) {
@@ -446,7 +457,8 @@ int runDecode(const Command& command, System& system, std::FILE* out, std::FILE*
         file.create(system, destination);
         file.print(picture);
         if (!file.close()) {
-            message(err, table, pictureNotWrittenText(failedCloseResult(file, 0), destination));
+            message(err, table, pictureNotWrittenText(failedCloseResult(file, 0), destination,
+                                                      command.output.has_value()));
             status = 1;
             continue;
         }

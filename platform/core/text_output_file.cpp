@@ -15,7 +15,7 @@ std::string_view failureText(OutputFailure failure) {
         case OutputFailure::nameTooLong:
             return "the name is too long for the file system";
         case OutputFailure::directoryMissing:
-            return "the directory does not exist";
+            return "the directory no longer exists";
         case OutputFailure::readOnlyFileSystem:
             return "the file system is read-only";
         case OutputFailure::directoryProtected:

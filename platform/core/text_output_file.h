@@ -22,7 +22,7 @@ enum class OutputFailure {
     none,
     notCreated,          // the file could not be made, for none of the reasons below
     nameTooLong,         // the name is longer than the file system allows
-    directoryMissing,    // the directory the file goes in is not there (or no longer)
+    directoryMissing,    // the directory the file goes in is not there (any more)
     readOnlyFileSystem,  // the file system is mounted read-only
     directoryProtected,  // the user may not make files in the directory
     writeProtected,      // an existing destination the user may not write

@@ -484,9 +484,9 @@ TEST(TextOutputFile, ADestinationThatCannotBeMadeSaysWhy) {
         {"path longer than the system takes", std::string(5000, 'x'), false,
          OutputFailure::nameTooLong, "the name is too long for the file system"},
         {"missing directory", "missing/out.txt", false, OutputFailure::directoryMissing,
-         "the directory does not exist"},
+         "the directory no longer exists"},
         {"current directory removed", "out.txt", true, OutputFailure::directoryMissing,
-         "the directory does not exist"},
+         "the directory no longer exists"},
         {"no name", "", false, OutputFailure::notCreated, "cannot create the file"},
     };
     for (const auto& c : cases) {
