@@ -140,6 +140,39 @@ TEST(Win32DirectoryWatch, AReadingIsKeptUntilTheDirectoryChanges) {
     }
 }
 
+// A directory left for a moment stays watched: ".." back into it uses its
+// kept reading, unless it changed while it was left.
+TEST(Win32DirectoryWatch, ADirectoryLeftForAMomentIsServedFromItsKeptReadingOnTheWayBack) {
+    const struct {
+        const char* what;
+        bool changeWhileAway;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"unchanged", false, {".", "..", "sub", "a.bmp"}},
+        {"a file added while away", true, {".", "..", "sub", "a.bmp", "b.bmp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemporaryDirectory dir;
+        ASSERT_TRUE(test::createDirectory("sub"));
+        ASSERT_TRUE(writeFile("a.bmp", "BM"));
+        ASSERT_TRUE(ageDirectory());
+        DirectoryLister lister(test::realSystem());
+        ASSERT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "sub", "a.bmp"}));
+        const DirectoryLister::Matches before = lister.search("*", directoriesOnly);
+        test::realSystem().changeDirectory("sub");
+        EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
+        if (c.changeWhileAway) {
+            ASSERT_TRUE(writeFile("..\\b.bmp", "BM"));
+        }
+        test::realSystem().changeDirectory("..");
+        const DirectoryLister::Matches back = lister.search("*", directoriesOnly);
+        EXPECT_EQ(sameReading(before, back), !c.changeWhileAway);
+        EXPECT_EQ(browserList(lister), c.expected);
+        test::realSystem().changeDirectory(dir.path());
+    }
+}
+
 // Another directory by the same name is never taken for the one watched.
 TEST(Win32DirectoryWatch, ADirectoryReplacedUnderItsNameIsReadAfresh) {
     const TemporaryDirectory dir;
