@@ -76,9 +76,14 @@ FileBytes readWholeFile(System& system, const std::string& name, std::uint64_t l
 }
 
 // A device, such as /dev/null, is never replaced; standard output is what
-// the user may have meant.
-std::string deviceHint(const DataFileResult& result) {
-    return result.failure == OutputFailure::device ? " (to write to standard output: -o -)" : "";
+// the user may have meant, or the system's way of discarding it where the
+// system names one.
+std::string deviceHint(const DataFileResult& result, const System& system) {
+    if (result.failure != OutputFailure::device) return "";
+    const std::string_view discard = system.discardingRedirection();
+    return " (to write to standard output: -o -" +
+           (discard.empty() ? std::string() : "; to discard it: -o - " + std::string(discard)) +
+           ")";
 }
 
 // The reason as the result screen says it, except for a folder the user named
@@ -92,20 +97,20 @@ std::string reasonText(const DataFileResult& result, bool namedByUser) {
 
 // As the result screen says it: the reason, then what became of an older table.
 std::string notWrittenText(const DataFileResult& result, const std::string& destination,
-                           bool namedByUser) {
+                           bool namedByUser, const System& system) {
     return "not written: " + reasonText(result, namedByUser) + "; " +
            (result.hadTable ? printableText(destination) + std::string(oldTableNote(result))
                             : std::string(noTableWrittenText)) +
-           deviceHint(result);
+           deviceHint(result, system);
 }
 
 // The same for decode's picture, which no table stands for: without an older
 // file the picture's name is said with the reason, so the message names both.
 std::string pictureNotWrittenText(const DataFileResult& result, const std::string& destination,
-                                  bool namedByUser) {
-    if (result.hadTable) return notWrittenText(result, destination, namedByUser);
+                                  bool namedByUser, const System& system) {
+    if (result.hadTable) return notWrittenText(result, destination, namedByUser, system);
     return "not written: " + reasonText(result, namedByUser) + "; " +
-           printableText(destination) + " was not made" + deviceHint(result);
+           printableText(destination) + " was not made" + deviceHint(result, system);
 }
 
 // ---- a command's own inputs ---------------------------------------------------
@@ -316,7 +321,8 @@ struct ConvertRun {
                        TableRequest{request.format, name, clock, request.labelName});
         if (writing.ranShort) message(err, picture, std::string(ranShortNote));
         if (!writing.result.complete()) {
-            message(err, picture, notWrittenText(writing.result, destination, request.output.has_value()));
+            message(err, picture,
+                    notWrittenText(writing.result, destination, request.output.has_value(), system));
             return PictureOutcome::failed;
         }
         if (toStream && !writeToStream(out, text)) {
@@ -458,7 +464,7 @@ int runDecode(const Command& command, System& system, std::FILE* out, std::FILE*
         file.print(picture);
         if (!file.close()) {
             message(err, table, pictureNotWrittenText(failedCloseResult(file, 0), destination,
-                                                      command.output.has_value()));
+                                                      command.output.has_value(), system));
             status = 1;
             continue;
         }

@@ -175,6 +175,10 @@ public:
 
     // The character between the names of a path: "/" on POSIX, a backslash on Windows.
     virtual std::string_view pathSeparator() const = 0;
+    // The shell's redirection that throws standard output away, for the hint
+    // after a device refused as a destination; none where the hint names
+    // standard output alone.
+    virtual std::string_view discardingRedirection() const { return {}; }
     // The absolute path of the current directory with the system's separator,
     // ending with one only at the root, which is in the system's own form
     // ("/", or a drive letter, a colon and a backslash); "" when the system

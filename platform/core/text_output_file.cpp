@@ -38,6 +38,8 @@ std::string_view failureText(OutputFailure failure) {
             return "the file is in use by another program";
         case OutputFailure::device:
             return "the name is a device, not a file";
+        case OutputFailure::nameNotAllowed:
+            return "the name is not allowed by the file system";
     }
     return "";
 }

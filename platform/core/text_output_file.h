@@ -34,6 +34,7 @@ enum class OutputFailure {
     notReplaced,         // the finished file could not take the destination's place
     inUse,               // another program holds the destination open
     device,              // the destination is a device (such as /dev/null), not a file
+    nameNotAllowed,      // the file system takes no file of that name (a character, an ending)
 };
 
 // A short phrase for the failure, such as "disk full"; "" for none.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/temporary_names.h"
+#include "platform/win32/rules/entry_names.h"
 #include "platform/win32/rules/long_paths.h"
 #include "platform/win32/rules/wide_text.h"
 #include "platform/win32/system_functions.h"
@@ -36,6 +37,9 @@ OutputFailure failureOf(DWORD error, OutputFailure fallback) {
             return OutputFailure::fileTooLarge;
         case ERROR_WRITE_PROTECT:
             return OutputFailure::readOnlyFileSystem;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return OutputFailure::inUse;
         default:
             return fallback;
     }
@@ -49,8 +53,17 @@ OutputFailure failureOfCreate(DWORD error) {
         case ERROR_FILENAME_EXCED_RANGE:
         case ERROR_BUFFER_OVERFLOW:
             return OutputFailure::nameTooLong;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+            return OutputFailure::nameNotAllowed;
+        // A file being made cannot itself be missing: what is not found is
+        // the folder, or the drive (as wine says of a drive that is none).
+        case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_DIRECTORY:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
             return OutputFailure::directoryMissing;
         case ERROR_ACCESS_DENIED:
             return OutputFailure::directoryProtected;
@@ -110,6 +123,25 @@ std::u16string temporaryName(const std::u16string& path, int attempt) {
     return name;
 }
 
+// The destination's own name is judged before anything is looked up: a name
+// longer than an entry holds fails as it would on any system; a device's
+// name reaches the device in every other program, and a name with a
+// forbidden character or a trailing dot or blank is one that the extended
+// path would make but Explorer could not open or remove.
+OutputFailure faultOfName(const std::u16string& path) {
+    switch (win32::entryNameFault(path)) {
+        case win32::EntryNameFault::none:
+            return OutputFailure::none;
+        case win32::EntryNameFault::tooLong:
+            return OutputFailure::nameTooLong;
+        case win32::EntryNameFault::notAllowed:
+            return OutputFailure::nameNotAllowed;
+        case win32::EntryNameFault::device:
+            return OutputFailure::device;
+    }
+    return OutputFailure::notCreated;
+}
+
 bool markForDeletion(HANDLE file, bool deleteIt) {
     FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(deleteIt ? TRUE : FALSE)};
     return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
@@ -161,6 +193,7 @@ OutputFailure beginReplacement(const std::string& name, Replacement& replacement
     if (name.empty() || name.back() == '\\' || name.back() == '/') return OutputFailure::notCreated;
     const std::optional<std::u16string> path = win32::absoluteName(name);
     if (!path || win32::isRootPath(*path)) return OutputFailure::notCreated;
+    if (const OutputFailure fault = faultOfName(*path); fault != OutputFailure::none) return fault;
     OutputFailure failure = OutputFailure::none;
     const std::optional<Destination> destination = lookAtDestination(*path, failure);
     replacement.destinationExisted = destination && destination->attributes.has_value();

@@ -11,7 +11,8 @@ namespace orvantix::win32 {
 // A stream with no handle behind it (a program started without one) keeps
 // its mode: the C runtime refuses the change and nothing is written there.
 void useBinaryStandardStreams() {
-    for (std::FILE* stream : {stdin, stdout, stderr}) (void)::_setmode(::_fileno(stream), _O_BINARY);
+    for (std::FILE* stream : {stdin, stdout, stderr})
+        (void)::_setmode(::_fileno(stream), _O_BINARY);
 }
 
 }  // namespace orvantix::win32

@@ -58,6 +58,9 @@ bool Win32System::isReadOnly(const OpenedDirectory& directory, const std::string
 
 std::string_view Win32System::pathSeparator() const { return orvantix::pathSeparator(); }
 
+// NUL is the device that cmd and PowerShell both discard output into.
+std::string_view Win32System::discardingRedirection() const { return "> NUL"; }
+
 std::string Win32System::currentDirectory() { return orvantix::currentDirectory(); }
 
 void Win32System::changeDirectory(const std::string& name) { orvantix::changeDirectory(name); }

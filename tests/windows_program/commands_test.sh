@@ -102,6 +102,59 @@ if [ -n "$wine_run" ]; then
   grep -q "must be a console" err.txt || fail "orvantix Bilder_Größe: $(cat err.txt)"
 fi
 
+# ---- device names are no destinations --------------------------------------------
+if [ -n "$wine_run" ]; then
+  fresh
+  for device in NUL nul.txt CON con.bmp_16.txt Aux PRN.bmp COM1 lpt9.txt; do
+    in_cmd "convert -o $device checker.bmp" 2>err.txt
+    status=$?
+    [ $status -eq 1 ] || fail "convert -o $device: status $status"
+    grep -q "not written: the name is a device, not a file; no table was written (to write to standard output: -o -; to discard it: -o - > NUL)" err.txt ||
+      fail "convert -o $device: $(cat err.txt)"
+    in_cmd "decode -o $device ten.bmp_16.txt" 2>err.txt
+    status=$?
+    [ $status -eq 1 ] || fail "decode -o $device: status $status"
+    grep -q "the name is a device, not a file; $device was not made (to write to standard output" err.txt ||
+      fail "decode -o $device: $(cat err.txt)"
+  done
+  left=$(ls -A | tr '\n' ' ')
+  [ "$left" = "checker.bmp err.txt ten.bmp ten.bmp_16.txt " ] || fail "files left by devices: $left"
+  in_cmd "convert -o - checker.bmp > NUL" || fail "cmd: convert -o - > NUL"
+  in_cmd "decode -o - ten.bmp_16.txt > nul" || fail "cmd: decode -o - > nul"
+fi
+
+# ---- why a table was not written, in the words of every system --------------------
+fresh
+# says_why DESTINATION TEXT: convert -o DESTINATION fails with status 1 and TEXT.
+says_why() {
+  run convert -o "$1" checker.bmp 2>err.txt
+  status=$?
+  [ $status -eq 1 ] || fail "convert -o $1: status $status"
+  grep -qF "orvantix: checker.bmp: not written: $2; " err.txt || fail "convert -o $1: $(cat err.txt)"
+}
+name256=$(printf '%0256d' 0)
+says_why "$name256.txt" "the name is too long for the file system"
+# A picture of 250 characters has a table of 257.
+cp checker.bmp "$(printf '%0250d' 0)"
+run convert "$(printf '%0250d' 0)" 2>err.txt
+grep -qF "not written: the name is too long for the file system; no table was written" err.txt ||
+  fail "convert of a picture of 250 characters: $(cat err.txt)"
+says_why "no-such-folder${sep}t.txt" "the directory does not exist"
+run convert -o "$(printf '%0251d' 0)" checker.bmp || fail "a name of 251 characters"
+if [ -n "$wine_run" ]; then
+  for name in 'a?b.txt' 'a*b.txt' 'a<b.txt' 'a|b.txt' 'a"b.txt' 'x.txt.' 'x.txt '; do
+    says_why "$name" "the name is not allowed by the file system"
+  done
+  says_why 'Q:\t.txt' "the directory does not exist"
+  cp checker.bmp kept.txt
+  "$wine_run" cmd /c attrib +r kept.txt
+  says_why kept.txt "the file is write-protected"
+  cmp -s kept.txt checker.bmp || fail "a write-protected table was changed"
+fi
+left=$(ls -A | tr '\n' ' ')
+[ "$left" = "$(printf '%0250d' 0) $(printf '%0251d' 0) checker.bmp err.txt $( [ -n "$wine_run" ] && echo 'kept.txt ')ten.bmp ten.bmp_16.txt " ] ||
+  fail "files left by refused names: $left"
+
 # ---- paths longer than 260 characters -------------------------------------------
 fresh
 long=
