@@ -2,6 +2,7 @@
 // declared command it names on the system's backend, or takes the terminal,
 // runs the screens on it (in the directory given, if any) and gives it back.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/help.h"
+#include "cli/patterns.h"
 #include "console_factory.h"
 #include "platform/core/clock.h"
 #include "platform/core/console_screen.h"
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments = programArguments(argc, argv);
     const std::unique_ptr<System> system = makeSystem();
     const LocalTimeSource clock = [&system] { return system->localTime(); };
-    const Command command = parseCommandLine(arguments, std::getenv("SOURCE_DATE_EPOCH"));
+    Command command = parseCommandLine(arguments, std::getenv("SOURCE_DATE_EPOCH"));
     if (!command.usageError.empty()) {
         std::fprintf(stderr, "orvantix: %s\n", command.usageError.c_str());
         return usageError;
@@ -96,8 +98,14 @@ int main(int argc, char** argv) {
         return printText(helpOf(command.helpTopic, systemHelp()));
     if (command.kind == CommandKind::version) return printText(versionText());
     if (const CommandDeclaration* declaration = declarationOf(command.kind)) {
+        PatternVerdict patterns;
+        if (!system->shellExpandsPatterns())
+            patterns = expandCommandPatterns(command, *declaration, *system, stderr);
+        if (!patterns.run) return patterns.status;
         if (declaration->writesFiles) prepareCommand();
-        return declaration->run(command, CommandContext{*system, clock, stdout, stderr});
+        const int status =
+            declaration->run(command, CommandContext{*system, clock, stdout, stderr});
+        return std::max(status, patterns.status);
     }
     if (command.directory) {
         if (const int status = enterStartDirectory(*system, *command.directory); status >= 0)

@@ -175,6 +175,9 @@ public:
 
     // The character between the names of a path: "/" on POSIX, a backslash on Windows.
     virtual std::string_view pathSeparator() const = 0;
+    // Whether the system's shells expand "*" and "?" in a command's names
+    // before the program sees them; where they do not, the program does.
+    virtual bool shellExpandsPatterns() const { return true; }
     // The shell's redirection that throws standard output away, for the hint
     // after a device refused as a destination; none where the hint names
     // standard output alone.

@@ -61,6 +61,9 @@ std::string_view Win32System::pathSeparator() const { return orvantix::pathSepar
 // NUL is the device that cmd and PowerShell both discard output into.
 std::string_view Win32System::discardingRedirection() const { return "> NUL"; }
 
+// Neither cmd nor PowerShell expands "*" or "?" for a program they start.
+bool Win32System::shellExpandsPatterns() const { return false; }
+
 std::string Win32System::currentDirectory() { return orvantix::currentDirectory(); }
 
 void Win32System::changeDirectory(const std::string& name) { orvantix::changeDirectory(name); }

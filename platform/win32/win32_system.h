@@ -27,6 +27,7 @@ public:
     bool isReadOnly(const OpenedDirectory& directory, const std::string& name) override;
     std::string_view pathSeparator() const override;
     std::string_view discardingRedirection() const override;
+    bool shellExpandsPatterns() const override;
     std::string currentDirectory() override;
     void changeDirectory(const std::string& name) override;
     DirectoryEntering enterDirectory(const std::string& name) override;

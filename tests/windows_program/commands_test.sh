@@ -102,6 +102,39 @@ if [ -n "$wine_run" ]; then
   grep -q "must be a console" err.txt || fail "orvantix Bilder_Größe: $(cat err.txt)"
 fi
 
+# ---- patterns, which cmd hands over as typed ---------------------------------------
+if [ -n "$wine_run" ]; then
+  fresh
+  mkdir Bilder
+  for name in b.bmp A.BMP c.bmp x.bmpold name.bmp. Bilder/z.bmp Bilder/y.bmp; do cp checker.bmp "$name"; done
+  in_cmd "convert -f 3 --stamp $stamp *.bmp" || fail "cmd: convert -f 3 *.bmp"
+  same_bytes checker.bmp_RLE.txt "$kept/checker.bmp.rle.txt" "cmd: the table of checker.bmp from *.bmp"
+  for picture in A.BMP b.bmp c.bmp ten.bmp; do
+    [ -f "${picture}_RLE.txt" ] || fail "cmd: convert -f 3 *.bmp made no table of $picture"
+  done
+  for picture in x.bmpold name.bmp. Bilder/y.bmp; do
+    [ -f "${picture}_RLE.txt" ] && fail "cmd: convert -f 3 *.bmp made a table of $picture"
+  done
+  in_cmd "convert -o - Bilder\\?.bmp" >/dev/null 2>err.txt
+  status=$?
+  [ $status -eq 2 ] || fail "cmd: convert -o - of two names: status $status"
+  grep -qF -- "--output takes one picture, not 2" err.txt || fail "cmd: convert -o - of two names: $(cat err.txt)"
+  in_cmd "check -v *_RLE.txt" >out.txt || fail "cmd: check *_RLE.txt"
+  [ "$(grep -c 'RLE.txt: whole, format 3' out.txt)" = 5 ] || fail "cmd: check *_RLE.txt: $(cat out.txt)"
+  in_cmd "convert -v Bilder\\*.bmp" 2>err.txt || fail "cmd: convert Bilder\\*.bmp"
+  [ "$(grep -o '^orvantix: [^:]*' err.txt | tr '\n' ' ')" = \
+    "orvantix: Bilder\\y.bmp orvantix: Bilder\\z.bmp orvantix: 2 of 2 pictures written, 0 refused, 0 failed " ] ||
+    fail "cmd: convert -v Bilder\\*.bmp: $(cat err.txt)"
+  in_cmd "convert *.gif" 2>err.txt
+  status=$?
+  [ $status -eq 1 ] || fail "cmd: convert *.gif: status $status"
+  [ "$(cat err.txt)" = "orvantix: no picture matches *.gif" ] || fail "cmd: convert *.gif: $(cat err.txt)"
+  in_cmd "check *.tab c.bmp_RLE.txt" 2>err.txt
+  status=$?
+  [ $status -eq 1 ] || fail "cmd: check *.tab c.bmp_RLE.txt: status $status"
+  [ "$(cat err.txt)" = "orvantix: no table matches *.tab" ] || fail "cmd: check *.tab: $(cat err.txt)"
+fi
+
 # ---- device names are no destinations --------------------------------------------
 if [ -n "$wine_run" ]; then
   fresh
