@@ -4,6 +4,9 @@
 #include "support/real_system.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -510,6 +513,50 @@ TEST(FileBrowserKeys, EscapeQuitsWithoutRedrawing) {
     EXPECT_FALSE(f.device.scriptExhausted());
     EXPECT_EQ(f.state.selectedIndex, 2);
     EXPECT_EQ(highlightedRow(f.now()), 5);
+}
+
+
+// A list cut at its 65,535 entries says so at the end of the path row, and a
+// path too long for the rest of the row gives up room for the note: the row
+// stays one row of the screen, the list beneath it in place. The count is
+// that of the entries the directory holds: "." and ".." and the bitmaps.
+TEST(FileBrowserPathRow, ACutListSaysSoAndALongPathGivesUpRoomForTheNote) {
+#ifdef _WIN32
+    GTEST_SKIP() << "65,535 files are made too slowly under wine";
+#else
+    const TemporaryDirectory dir;
+    const std::string folder(90, 'p');
+    makeDirectory(folder);
+    const std::string path = joinPath(dir.path(), folder);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    int made = 2;  // "." and ".."
+    const auto makeBitmapsUpTo = [&made](int entries) {
+        for (; made < entries; ++made) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%05d.bmp", made + 1);
+            ASSERT_TRUE(writeFile(name, ""));
+        }
+    };
+    const struct {
+        int entries;
+        std::string row;
+    } cases[] = {
+        {65535, "Path: .." + path.substr(path.size() - 71)},
+        {65536, "Path: .." + path.substr(path.size() - 47) + "  [first 65535 of 65536]"},
+        {65537, "Path: .." + path.substr(path.size() - 47) + "  [first 65535 of 65537]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries);
+        makeBitmapsUpTo(c.entries);
+        ProgramFixture f;
+        drawOnce(f, 1);
+        const ScreenShot s = f.now();
+        EXPECT_EQ(f.state.entryCount, 65535);
+        EXPECT_EQ(trimmedRight(s.rowText(3)), c.row);
+        EXPECT_EQ(trimmedRight(s.rowText(4)), "    .");
+        EXPECT_EQ(s.text(6, 1, 14), "    00003.bmp ");
+    }
+#endif
 }
 
 }  // namespace
