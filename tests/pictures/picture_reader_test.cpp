@@ -242,6 +242,59 @@ TEST(DecodePicture, RefusesAPngWhoseDataInflatesBeyondItsSizeWithinItsBudget) {
     EXPECT_EQ(small.picture.words, std::vector<PixelWord>(100 * 100, 0));
 }
 
+// The budget grows with a PNG's data, which the decoder holds whole before it
+// inflates it: a picture of the largest size whose data is padded to some
+// megabytes is a picture still, decoded within its budget.
+TEST(DecodePicture, ReadsAPngWhoseDataIsLargerThanItsPixelsWithinItsBudget) {
+    const std::vector<Rgb> pixels = test::randomPixels(9, 176 * 132);
+    std::vector<std::uint8_t> rgb;
+    for (const Rgb& p : pixels) rgb.insert(rgb.end(), {p.red, p.green, p.blue});
+    for (const std::size_t padding : {std::size_t{0}, std::size_t{1} << 18, std::size_t{1} << 20}) {
+        SCOPED_TRACE(padding);
+        const std::string png = test::pngPadded(176, 132, rgb, padding);
+        ASSERT_GT(png.size(), padding * 5);
+        const PictureDecoding decoded = decodePicture(png);
+        ASSERT_TRUE(decoded.decoded()) << decoded.detail;
+        std::vector<PixelWord> words = test::wordsOf(pixels);
+        // Stored top row first: the words, bottom row first, come row by row from the end.
+        std::vector<PixelWord> expected;
+        for (int row = 131; row >= 0; --row)
+            expected.insert(expected.end(), words.begin() + row * 176, words.begin() + (row + 1) * 176);
+        EXPECT_EQ(decoded.picture.words, expected);
+        EXPECT_LE(decoded.decoderPeakBytes,
+                  decoderBudget(DeclaredPicture{PictureKind::png, 176, 132}, png.size()));
+    }
+}
+
+// Whatever may be fitted, its decoder may take at most 64 MiB beside the
+// data a PNG holds, and the largest picture to fit is decoded within that.
+TEST(DecodePicture, TheLargestPictureToFitIsDecodedWithin64MiB) {
+    constexpr std::size_t mostBytes = std::size_t{64} << 20;
+    constexpr int width = 2048, height = 1024;
+    ASSERT_EQ(std::int64_t{width} * height, fittingLimits.mostPixels);
+    for (const PictureKind kind : {PictureKind::png, PictureKind::jpeg, PictureKind::gif,
+                                   PictureKind::bitmap})
+        EXPECT_LE(decoderBudget(DeclaredPicture{kind, width, height}, 0), mostBytes);
+    EXPECT_LE(decoderBudget(DeclaredPicture{PictureKind::jpeg, 16384, 128}, 1 << 20), mostBytes);
+    const std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3, 90);
+    const struct {
+        const char* name;
+        std::string bytes;
+        PictureKind kind;
+    } cases[] = {
+        {"PNG", test::pngOf(width, height, 3, rgb), PictureKind::png},
+        {"JPEG", test::jpegOf(width, height, rgb), PictureKind::jpeg},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ColourDecoding decoded = decodeColours(c.bytes, fittingLimits);
+        ASSERT_TRUE(decoded.decoded()) << decoded.detail;
+        EXPECT_EQ(decoded.picture.pixels.size(), std::size_t{width} * height);
+        EXPECT_LE(decoded.decoderPeakBytes,
+                  decoderBudget(DeclaredPicture{c.kind, width, height}, c.bytes.size()));
+    }
+}
+
 TEST(DecodePicture, RefusesAJpegOfMoreScansThanAnyPictureNeedsWithoutDecodingIt) {
     const PictureDecoding few = decodePicture(test::progressiveJpegOfScans(mostJpegScans));
     ASSERT_TRUE(few.decoded()) << few.detail;

@@ -87,6 +87,40 @@ std::string pngBomb(int width, int height, std::size_t compressedBytes) {
     return png;
 }
 
+std::string pngPadded(int width, int height, const std::vector<std::uint8_t>& rgb,
+                      std::size_t padding) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    std::string raw;
+    for (int row = 0; row < height; ++row) {
+        raw += '\0';  // no filter
+        raw.append(reinterpret_cast<const char*>(rgb.data()) + row * rowBytes, rowBytes);
+    }
+    std::string zlib("\x78\x01", 2);
+    zlib.reserve(padding * 5 + raw.size() + raw.size() / 65535 * 5 + 16);
+    for (std::size_t i = 0; i < padding; ++i) zlib += std::string("\x00\x00\x00\xFF\xFF", 5);
+    for (std::size_t at = 0; at < raw.size();) {
+        const std::size_t length = std::min<std::size_t>(raw.size() - at, 65535);
+        const bool last = at + length == raw.size();
+        zlib += static_cast<char>(last ? 1 : 0);  // a stored block
+        zlib += static_cast<char>(length & 0xFF);
+        zlib += static_cast<char>(length >> 8);
+        zlib += static_cast<char>(~length & 0xFF);
+        zlib += static_cast<char>(~length >> 8 & 0xFF);
+        zlib.append(raw, at, length);
+        at += length;
+    }
+    std::uint32_t a = 1, b = 0;
+    for (const char c : raw) {
+        a = (a + static_cast<unsigned char>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBigEndian(zlib, b << 16 | a, 4);
+    std::string png = pngStart(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    putChunk(png, "IDAT", zlib);
+    putChunk(png, "IEND", "");
+    return png;
+}
+
 std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
     std::string png = pngStart(width, height);
     putChunk(png, "IDAT", "");

@@ -23,6 +23,11 @@ std::string transparentGif();
 // deflate stream of about compressedBytes that inflates to some 160 times as
 // much (runs of 258 bytes, 13 bits each): a decompression bomb.
 std::string pngBomb(int width, int height, std::size_t compressedBytes);
+// A PNG of 8-bit RGB pixels, top row first, whose deflate stream holds
+// padding empty stored blocks (5 bytes each) before the pixels, stored too: a
+// valid picture whose data is as large as one likes.
+std::string pngPadded(int width, int height, const std::vector<std::uint8_t>& rgb,
+                      std::size_t padding);
 // A PNG of nothing but its header, declaring width x height (and an empty
 // IDAT and IEND): a decoder that tried it would find no pixels.
 std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height);
