@@ -11,6 +11,8 @@
 //   ORVANTIX_FAULT_SHORT=N          every write takes at most N bytes
 //   ORVANTIX_FAULT_FSYNC=ERRNO      fsync and fdatasync fail
 //   ORVANTIX_FAULT_CLOSE=ERRNO      close closes, then reports the error
+//   ORVANTIX_FAULT_REPLACE=ERRNO    a rename from or to such a path fails, links
+//                                   made as ever
 //   ORVANTIX_FAULT_RENAME=ERRNO     a rename from or to such a path, or a link
 //                                   that names such a path, fails
 //   ORVANTIX_FAULT_FALLOCATE=ERRNO  reserving space fails
@@ -127,9 +129,14 @@ int afterOpen(int fd, const char* path, int flags) {
     if (fd >= 0 && fd < trackedLimit) {
         tracked[fd] = openMatches(path, flags);
         writtenTo[fd] = 0;
-        if (tracked[fd])
-            note("open %s%s\n", path,
-                 isUnnamed(flags) ? " unnamed" : (flags & O_CREAT) ? " create" : "");
+        // A file made is noted with the permissions it was made with.
+        struct stat st {};
+        const bool made = isUnnamed(flags) || (flags & O_CREAT) != 0;
+        if (tracked[fd] && made && ::fstat(fd, &st) == 0)
+            note("open %s%s %04o\n", path, isUnnamed(flags) ? " unnamed" : " create",
+                 static_cast<unsigned>(st.st_mode & 07777));
+        else if (tracked[fd])
+            note("open %s\n", path);
     }
     return fd;
 }
@@ -299,11 +306,19 @@ int close(int fd) {
     return result;
 }
 
+namespace {
+// A rename fails for either fault; a link only for ORVANTIX_FAULT_RENAME.
+int renameFault() {
+    const int error = faultErrno("ORVANTIX_FAULT_RENAME");
+    return error != 0 ? error : faultErrno("ORVANTIX_FAULT_REPLACE");
+}
+}  // namespace
+
 int rename(const char* from, const char* to) {
     static auto real = next<int (*)(const char*, const char*)>("rename");
     if (!pathMatches(from) && !pathMatches(to)) return real(from, to);
     note("rename %s %s\n", from, to);
-    if (const int error = faultErrno("ORVANTIX_FAULT_RENAME")) {
+    if (const int error = renameFault()) {
         errno = error;
         return -1;
     }
@@ -314,7 +329,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) {
     static auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     if (!pathMatches(from) && !pathMatches(to)) return real(fromDir, from, toDir, to);
     note("rename %s %s\n", from, to);
-    if (const int error = faultErrno("ORVANTIX_FAULT_RENAME")) {
+    if (const int error = renameFault()) {
         errno = error;
         return -1;
     }

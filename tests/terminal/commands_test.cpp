@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1045,6 +1046,48 @@ TEST(ConvertCommand, ABatchRemovesTheStaleTemporariesOfEveryTableItWrites) {
     }
     EXPECT_EQ(run(dir, {"convert", "a.bmp", "b.bmp"}, namedTemporaries()).status.code(), 0);
     EXPECT_EQ(entryNames(dir.path()), kept);
+}
+
+// Where temporaries have names, the temporary is made for its owner's eyes
+// alone, whatever the umask would let others see, and the finished table
+// takes the older table's mode, or the umask's for a new one.
+TEST(ConvertCommand, ANamedTemporaryIsItsOwnersAloneUntilItIsComplete) {
+    struct UmaskSet {
+        mode_t previous = ::umask(022);
+        ~UmaskSet() { ::umask(previous); }
+    } umaskSet;
+    const struct {
+        const char* what;
+        mode_t older;  // 0: no older table
+        mode_t finished;
+    } cases[] = {
+        {"an older table readable by all", 0644, 0644},
+        {"an older table of its owner alone", 0600, 0600},
+        {"a new table", 0, 0644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemporaryDirectory dir;
+        ASSERT_TRUE(writeFile("pic.bmp", logoBitmap()));
+        if (c.older != 0) {
+            ASSERT_TRUE(writeFile("pic.bmp_16.txt", "an older table\r\n"));
+            ASSERT_EQ(::chmod("pic.bmp_16.txt", c.older), 0);
+        }
+        const std::string log = joinPath(dir.path(), "calls.log");
+        const PlainRun result =
+            run(dir, {"convert", "pic.bmp"},
+                ioFaults(".txt", {{"UNNAMED", "EOPNOTSUPP"}, {"LOG", log}}));
+        EXPECT_EQ(result.status.code(), 0) << result.status.describe() << result.standardError;
+        std::vector<std::string> created;
+        std::istringstream calls(readFile(log));
+        for (std::string line; std::getline(calls, line);)
+            if (line.starts_with("open ") && line.find(" create ") != std::string::npos)
+                created.push_back(line.substr(line.rfind(' ') + 1));
+        EXPECT_EQ(created, std::vector<std::string>{"0600"}) << readFile(log);
+        struct stat st {};
+        ASSERT_EQ(::stat("pic.bmp_16.txt", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.finished);
+    }
 }
 
 // Whether the process pid holds open a file without a name in directory
