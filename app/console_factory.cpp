@@ -1,6 +1,7 @@
 #include "console_factory.h"
 
 #if defined(ORVANTIX_SYSTEM_WIN32)
+#include "platform/win32/command_guard.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/console.h"
 #include "platform/win32/standard_streams.h"
@@ -61,7 +62,9 @@ void prepareProcess() {
 }
 
 void prepareCommand() {
-#if !defined(ORVANTIX_SYSTEM_WIN32)
+#if defined(ORVANTIX_SYSTEM_WIN32)
+    win32::endCommandOnControlEvents();
+#else
     removeTemporaryFileOnEndingSignals();
 #endif
 }

@@ -33,7 +33,8 @@ const SystemHelp& systemHelp();
 void prepareProcess();
 
 // What the system's backend sets before a command that writes files runs:
-// a signal that ends it leaves no temporary file behind.
+// a signal (on Windows a control event) that ends it leaves no temporary
+// file behind and the older table as it was.
 void prepareCommand();
 
 }  // namespace orvantix

@@ -10,6 +10,7 @@
 #include "platform/core/temporary_names.h"
 #include "platform/win32/rules/entry_names.h"
 #include "platform/win32/rules/long_paths.h"
+#include "platform/win32/rules/temporary_files.h"
 #include "platform/win32/rules/wide_text.h"
 #include "platform/win32/system_functions.h"
 #include "platform/win32/system_paths.h"
@@ -110,8 +111,9 @@ std::u16string temporaryName(const std::u16string& path, int attempt) {
     const std::size_t slash = path.rfind(u'\\');
     const std::size_t baseStart = slash == std::u16string::npos ? 0 : slash + 1;
     const std::string pid = std::to_string(::GetCurrentProcessId());
-    std::u16string name = path.substr(0, baseStart) + u".";
-    name += path.substr(baseStart, temporaryEntryRoom(pid.size())) + u".";
+    std::u16string name =
+        path.substr(0, baseStart) +
+        win32::temporaryPrefix(std::u16string_view(path).substr(baseStart), pid.size());
     name += std::u16string(pid.begin(), pid.end()) + u".";
     LARGE_INTEGER now{};
     ::QueryPerformanceCounter(&now);
@@ -121,6 +123,44 @@ std::u16string temporaryName(const std::u16string& path, int attempt) {
                          static_cast<std::uint64_t>(attempt));
     name += std::u16string(letters.begin(), letters.end());
     return name;
+}
+
+// Whether the process of that number has ended (or never ran); a process
+// that cannot be looked at is taken to run.
+bool processHasEnded(std::uint32_t pid) {
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr) return ::GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(process);
+    return ended;
+}
+
+// Temporaries of this table that a writer left when it was ended outright
+// between clearing the delete mark and the rename (TerminateProcess from
+// outside, a power cut): hidden files of the temporary's form whose writer no
+// longer runs. Those of a writer that still runs stay. The system's own
+// matching of the pattern is loose, so every name is judged by the form.
+void removeStaleTemporaries(const std::u16string& path) {
+    const std::size_t slash = path.rfind(u'\\');
+    const std::u16string folder = path.substr(0, slash + 1);
+    const std::string ownPid = std::to_string(::GetCurrentProcessId());
+    const std::u16string prefix =
+        win32::temporaryPrefix(std::u16string_view(path).substr(slash + 1), ownPid.size());
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        ::FindFirstFileExW(win32::systemPathOf(folder + prefix + u"*").c_str(), FindExInfoBasic,
+                           &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::u16string name = win32::ownText(found.cFileName);
+        const std::uint32_t writer = win32::temporaryWriterOf(name, prefix);
+        if (writer == 0 || writer == ::GetCurrentProcessId() ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            !(found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) || !processHasEnded(writer))
+            continue;
+        ::DeleteFileW(win32::systemPathOf(folder + name).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
 }
 
 // The destination's own name is judged before anything is looked up: a name
@@ -198,6 +238,7 @@ OutputFailure beginReplacement(const std::string& name, Replacement& replacement
     const std::optional<Destination> destination = lookAtDestination(*path, failure);
     replacement.destinationExisted = destination && destination->attributes.has_value();
     if (failure != OutputFailure::none) return failure;
+    removeStaleTemporaries(*path);
     HANDLE file = INVALID_HANDLE_VALUE;
     std::u16string temporary;
     DWORD error = ERROR_SUCCESS;
