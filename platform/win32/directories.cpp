@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/directory_watches.h"
 #include "platform/win32/rules/long_paths.h"
 #include "platform/win32/rules/wide_text.h"
 #include "platform/win32/system_functions.h"
@@ -63,107 +64,71 @@ DWORD attributesOf(const std::u16string& absolute) {
     return ::GetFileAttributesW(win32::systemPathOf(absolute).c_str());
 }
 
-// The system's change notifications on the directories read last: one
-// fires when an entry is added, removed or renamed, or an entry's attributes,
-// write time or size change, none of which need move the directory's own
-// write time. Each time one is found fired, its count moves on and it is
-// armed again before the caller reads the directory, so no change made during
-// or after that reading can go unseen. A few directories are watched at once,
-// so that one left for a moment (".." back out of a sub-directory) is still
-// watched on the way back and its kept reading can hold; the oldest watch
-// goes first, and a new watch starts from a count no other watch has had.
-class DirectoryWatches {
-public:
-    DirectoryWatches() = default;
-    ~DirectoryWatches() {
-        for (Watch& watch : watches_) stop(watch);
-    }
-    DirectoryWatches(const DirectoryWatches&) = delete;
-    DirectoryWatches& operator=(const DirectoryWatches&) = delete;
+}  // namespace
 
-    // A count that stays the same for as long as nothing has changed in the
-    // directory since the last call; none when the system cannot watch it
-    // (a file system without notifications), so that it is read every time.
-    std::optional<std::uint64_t> changes(const std::u16string& directory,
-                                         const DirectoryStamp& stamp) {
-        for (auto watch = watches_.begin(); watch != watches_.end(); ++watch) {
-            if (watch->directory != directory) continue;
-            if (watch->identity[0] == stamp.identity[0] &&
-                watch->identity[1] == stamp.identity[1]) {
-                const std::optional<std::uint64_t> count = look(*watch);
-                if (count) return count;
-            }
-            stop(*watch);
-            watches_.erase(watch);
-            break;
-        }
-        return start(directory, stamp);
-    }
-
-private:
-    static constexpr DWORD watched = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
-                                     FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_LAST_WRITE |
-                                     FILE_NOTIFY_CHANGE_SIZE;
-    static constexpr std::size_t mostWatches = 4;
-
-    struct Watch {
-        HANDLE notification = INVALID_HANDLE_VALUE;
-        std::u16string directory;
-        std::uint64_t identity[2] = {};
-        std::uint64_t count = 0;
-    };
-
-    // The watch's count, moved on when it has fired; none when it failed.
-    std::optional<std::uint64_t> look(Watch& watch) {
-        switch (::WaitForSingleObject(watch.notification, 0)) {
-            case WAIT_TIMEOUT:
-                return watch.count;
-            case WAIT_OBJECT_0:
-                watch.count = ++lastCount_;
-                if (::FindNextChangeNotification(watch.notification)) return watch.count;
-                break;
-            default:
-                break;
-        }
-        return std::nullopt;
-    }
-
-    static void stop(Watch& watch) {
-        if (watch.notification != INVALID_HANDLE_VALUE)
-            ::FindCloseChangeNotification(watch.notification);
-        watch.notification = INVALID_HANDLE_VALUE;
-    }
-
-    // A new watch counts as a change: no reading from before it can be trusted.
-    std::optional<std::uint64_t> start(const std::u16string& directory,
-                                       const DirectoryStamp& stamp) {
-        Watch watch;
-        watch.notification =
-            ::FindFirstChangeNotificationW(win32::systemPathOf(directory).c_str(), FALSE, watched);
-        if (watch.notification == INVALID_HANDLE_VALUE) return std::nullopt;
-        watch.directory = directory;
-        watch.identity[0] = stamp.identity[0];
-        watch.identity[1] = stamp.identity[1];
-        watch.count = ++lastCount_;
-        if (watches_.size() == mostWatches) {
-            stop(watches_.front());
-            watches_.erase(watches_.begin());
-        }
-        watches_.push_back(std::move(watch));
-        return watches_.back().count;
-    }
-
-    std::vector<Watch> watches_;  // the oldest first
-    std::uint64_t lastCount_ = 0;
-};
-
-// The backend's watches, kept from one search to the next.
-DirectoryWatches& directoryWatches() {
-    static DirectoryWatches watches;
-    return watches;
+DirectoryWatches::~DirectoryWatches() {
+    for (Watch& watch : watches_) stop(watch);
 }
 
-}  // namespace
+// A watch of another directory by the same path, or one that cannot be armed
+// again, is closed and started anew, which counts as a change.
+std::optional<std::uint64_t> DirectoryWatches::changes(const std::u16string& directory,
+                                                       const DirectoryStamp& stamp) {
+    for (auto watch = watches_.begin(); watch != watches_.end(); ++watch) {
+        if (watch->directory != directory) continue;
+        if (watch->identity[0] == stamp.identity[0] && watch->identity[1] == stamp.identity[1]) {
+            const std::optional<std::uint64_t> count = look(*watch);
+            if (count) return count;
+        }
+        stop(*watch);
+        watches_.erase(watch);
+        break;
+    }
+    return start(directory, stamp);
+}
+
+// The watch's count, moved on when it has fired; none when it failed.
+std::optional<std::uint64_t> DirectoryWatches::look(Watch& watch) {
+    switch (::WaitForSingleObject(watch.notification, 0)) {
+        case WAIT_TIMEOUT:
+            return watch.count;
+        case WAIT_OBJECT_0:
+            watch.count = ++lastCount_;
+            if (::FindNextChangeNotification(watch.notification)) return watch.count;
+            break;
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
+void DirectoryWatches::stop(Watch& watch) {
+    if (watch.notification != INVALID_HANDLE_VALUE)
+        ::FindCloseChangeNotification(watch.notification);
+    watch.notification = INVALID_HANDLE_VALUE;
+}
+
+// A new watch counts as a change: no reading from before it can be trusted.
+std::optional<std::uint64_t> DirectoryWatches::start(const std::u16string& directory,
+                                                     const DirectoryStamp& stamp) {
+    constexpr DWORD watched = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                              FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                              FILE_NOTIFY_CHANGE_SIZE;
+    Watch watch;
+    watch.notification =
+        ::FindFirstChangeNotificationW(win32::systemPathOf(directory).c_str(), FALSE, watched);
+    if (watch.notification == INVALID_HANDLE_VALUE) return std::nullopt;
+    watch.directory = directory;
+    watch.identity[0] = stamp.identity[0];
+    watch.identity[1] = stamp.identity[1];
+    watch.count = ++lastCount_;
+    if (watches_.size() == mostWatches) {
+        stop(watches_.front());
+        watches_.erase(watches_.begin());
+    }
+    watches_.push_back(std::move(watch));
+    return watches_.back().count;
+}
 
 // The stamp names the directory by volume and file index. Its write time
 // moves when entries come and go, but not when an entry's attributes change
@@ -175,7 +140,7 @@ DirectoryWatches& directoryWatches() {
 // arrived yet: wine, for one, notifies a removal a little after it), and the
 // notification's count tells of changed attributes. A directory the system
 // cannot watch is read afresh at every search.
-OpenedDirectory openCurrentDirectory() {
+OpenedDirectory openCurrentDirectory(DirectoryWatches& watches) {
     OpenedDirectory dir;
     dir.lookedAtNs = wallClockNs();
     const std::u16string here = win32::keptDirectory();
@@ -197,7 +162,7 @@ OpenedDirectory openCurrentDirectory() {
     dir.stamp.identity[1] =
         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     dir.stamp.version[0] = ticksOf(info.ftLastWriteTime);
-    const std::optional<std::uint64_t> changes = directoryWatches().changes(here, dir.stamp);
+    const std::optional<std::uint64_t> changes = watches.changes(here, dir.stamp);
     dir.stamp.notifiedChanges = changes.value_or(0);
     dir.stamp.lastChangeNs = changes ? unixNanoseconds(dir.stamp.version[0]) : dir.lookedAtNs;
     return dir;

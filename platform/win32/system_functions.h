@@ -14,6 +14,7 @@
 #include "platform/core/system.h"
 #include "platform/core/system_handle.h"
 #include "platform/core/text_output_file.h"
+#include "platform/win32/directory_watches.h"
 
 namespace orvantix {
 
@@ -30,7 +31,7 @@ OutputFailure finishReplacement(Replacement& replacement);
 void abandonReplacement(Replacement& replacement);
 
 // ---- Directories
-OpenedDirectory openCurrentDirectory();
+OpenedDirectory openCurrentDirectory(DirectoryWatches& watches);
 void closeDirectory(OpenedDirectory& directory);
 bool readDirectoryEntries(const OpenedDirectory& directory, DirectoryReading& entries);
 unsigned flagsBehindLink(const OpenedDirectory& directory, const std::string& name);

@@ -37,7 +37,9 @@ void Win32System::abandonReplacement(Replacement& replacement) {
     orvantix::abandonReplacement(replacement);
 }
 
-OpenedDirectory Win32System::openCurrentDirectory() { return orvantix::openCurrentDirectory(); }
+OpenedDirectory Win32System::openCurrentDirectory() {
+    return orvantix::openCurrentDirectory(directoryWatches_);
+}
 
 void Win32System::closeDirectory(OpenedDirectory& directory) {
     orvantix::closeDirectory(directory);

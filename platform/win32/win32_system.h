@@ -3,6 +3,7 @@
 // backend's function of the same name (system_functions.h).
 
 #include "platform/core/system.h"
+#include "platform/win32/directory_watches.h"
 
 namespace orvantix {
 
@@ -33,6 +34,9 @@ public:
     DirectoryEntering enterDirectory(const std::string& name) override;
 
     LocalTime localTime() override;
+
+private:
+    DirectoryWatches directoryWatches_;
 };
 
 }  // namespace orvantix
