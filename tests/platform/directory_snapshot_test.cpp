@@ -110,6 +110,41 @@ TEST(DirectorySnapshot, EveryChangeShowsInTheNextSearchOfASettledDirectory) {
     }
 }
 
+// A directory left for a sub-directory keeps its reading: ".." back into it
+// gives the very names read before, unless it changed while it was left.
+TEST(DirectorySnapshot, ADirectoryLeftForAMomentIsNotReadAgainOnTheWayBack) {
+    const struct {
+        const char* what;
+        bool changeWhileAway;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"unchanged", false, {".", "..", "sub", "a.bmp"}},
+        {"a file added while away", true, {".", "..", "sub", "a.bmp", "b.bmp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemporaryDirectory dir;
+        ASSERT_TRUE(test::createDirectory("sub"));
+        ASSERT_TRUE(writeFile("a.bmp", "BM"));
+        letDirectorySettle();
+        DirectoryLister lister(test::realSystem(), shortSettling);
+        ASSERT_EQ(browserList(lister), (std::vector<std::string>{".", "..", "sub", "a.bmp"}));
+        const DirectoryLister::Matches before = lister.search("*", 16);
+        test::realSystem().changeDirectory("sub");
+        EXPECT_EQ(browserList(lister), (std::vector<std::string>{".", ".."}));
+        if (c.changeWhileAway) {
+            ASSERT_TRUE(writeFile("../b.bmp", "BM"));
+        }
+        test::realSystem().changeDirectory("..");
+        const DirectoryLister::Matches back = lister.search("*", 16);
+        ASSERT_GT(back.size(), 0u);
+        EXPECT_EQ(before.name(0).data() == back.name(0).data(), !c.changeWhileAway)
+            << "the kept reading's names, or a fresh reading's";
+        EXPECT_EQ(browserList(lister), c.expected);
+        test::realSystem().changeDirectory(dir.path());
+    }
+}
+
 // Adds p100.bmp, p101.bmp and so on to an empty directory, one at a time: the
 // search right after each lists it, last.
 void addBitmapsOneByOne(DirectoryLister& lister, int count) {
