@@ -917,6 +917,34 @@ TEST(ConvertCommand, RootDoesNotFollowALinkPlantedToAFileTheLinksOwnerCouldNotWr
     EXPECT_EQ(entryNames(theirs), (std::vector<std::string>{"pic.bmp", "pic.bmp_16.txt"}));
 }
 
+// What another user's link names is looked at as it stands: a link there is
+// no file of the link's owner, even where the runner's own link leads on to
+// one, so the chain is refused at its first link.
+TEST(ConvertCommand, RootDoesNotFollowAPlantedLinkThatNamesAnotherLink) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the privilege to hand files to other users";
+    constexpr uid_t planter = 4001;
+    const TemporaryDirectory dir;
+    const std::string theirs = joinPath(dir.path(), "theirs");
+    const std::string mine = joinPath(dir.path(), "mine.txt");
+    const std::string theirFile = joinPath(theirs, "their.txt");
+    makeDirectory(theirs);
+    ASSERT_TRUE(writeFile(theirFile, "the planter's own\n"));
+    ASSERT_TRUE(writeFile(joinPath(theirs, "pic.bmp"), logoBitmap()));
+    ASSERT_EQ(::symlink(theirFile.c_str(), mine.c_str()), 0);
+    ASSERT_EQ(::symlink(mine.c_str(), joinPath(theirs, "pic.bmp_16.txt").c_str()), 0);
+    for (const std::string& name : {theirs, theirFile, joinPath(theirs, "pic.bmp"),
+                                    joinPath(theirs, "pic.bmp_16.txt")})
+        ASSERT_EQ(::lchown(name.c_str(), planter, planter), 0) << name;
+    const PlainRun result =
+        runWithoutTerminal(theirs, StandardInput::nullDevice, {"convert", "pic.bmp"});
+    EXPECT_EQ(result.status.code(), 1) << result.status.describe();
+    EXPECT_EQ(result.standardError,
+              "orvantix: pic.bmp: not written: the name is a link owned by another user; "
+              "pic.bmp_16.txt is unchanged\n");
+    EXPECT_EQ(readFile(theirFile), "the planter's own\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(mine));
+}
+
 // The environment in which the program makes its temporaries with names, as
 // on a file system without files that have none: the fault library refuses
 // those.
