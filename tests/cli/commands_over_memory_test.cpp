@@ -100,5 +100,45 @@ TEST(CommandsOverMemory, DecodeAndConvertWriteIntoTheSystem) {
     EXPECT_TRUE(system.temporaries().empty());
 }
 
+// A picture for the decoder is read whole only up to 12 MiB; a larger file is
+// refused unread for its size, whichever option asks for the decoder.
+TEST(CommandsOverMemory, ConvertRefusesAPictureFileAbove12MiBUnread) {
+    constexpr std::size_t largest = std::size_t{12} << 20;
+    const struct {
+        std::vector<std::string> arguments;
+        std::size_t size;
+        std::string message;
+        bool read;
+    } cases[] = {
+        {{"convert", "--any-picture", "p.png"},
+         largest,
+         "orvantix: p.png: Falsches Bildformat!!!!\n",
+         true},
+        {{"convert", "--any-picture", "p.png"},
+         largest + 1,
+         "orvantix: p.png: larger than any picture it takes (12582913 bytes)\n",
+         false},
+        {{"convert", "--fit", "p.png"},
+         largest + 1,
+         "orvantix: p.png: larger than any picture it takes (12582913 bytes)\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[1] + " " + std::to_string(c.size));
+        MemorySystem system;
+        system.addFile("p.png", std::string(c.size, '\0'));
+        const Command command = parseCommandLine(c.arguments, nullptr);
+        ASSERT_EQ(command.usageError, "");
+        CapturedStream out;
+        CapturedStream err;
+        const LocalTimeSource clock = [] { return aMoment; };
+        EXPECT_EQ(runConvert(command, system, clock, out.stream(), err.stream()), 1);
+        EXPECT_EQ(err.text(), c.message);
+        EXPECT_EQ(system.calls.reads > 0, c.read) << system.calls.reads << " reads";
+        EXPECT_EQ(system.openFiles(), 0u);
+        EXPECT_FALSE(system.fileContent("p.png_16.txt"));
+    }
+}
+
 }  // namespace
 }  // namespace orvantix
