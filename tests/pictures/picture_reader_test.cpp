@@ -259,7 +259,8 @@ TEST(DecodePicture, ReadsAPngWhoseDataIsLargerThanItsPixelsWithinItsBudget) {
         // Stored top row first: the words, bottom row first, come row by row from the end.
         std::vector<PixelWord> expected;
         for (int row = 131; row >= 0; --row)
-            expected.insert(expected.end(), words.begin() + row * 176, words.begin() + (row + 1) * 176);
+            expected.insert(expected.end(), words.begin() + row * 176,
+                            words.begin() + (row + 1) * 176);
         EXPECT_EQ(decoded.picture.words, expected);
         EXPECT_LE(decoded.decoderPeakBytes,
                   decoderBudget(DeclaredPicture{PictureKind::png, 176, 132}, png.size()));
@@ -272,8 +273,8 @@ TEST(DecodePicture, TheLargestPictureToFitIsDecodedWithin64MiB) {
     constexpr std::size_t mostBytes = std::size_t{64} << 20;
     constexpr int width = 2048, height = 1024;
     ASSERT_EQ(std::int64_t{width} * height, fittingLimits.mostPixels);
-    for (const PictureKind kind : {PictureKind::png, PictureKind::jpeg, PictureKind::gif,
-                                   PictureKind::bitmap})
+    for (const PictureKind kind :
+         {PictureKind::png, PictureKind::jpeg, PictureKind::gif, PictureKind::bitmap})
         EXPECT_LE(decoderBudget(DeclaredPicture{kind, width, height}, 0), mostBytes);
     EXPECT_LE(decoderBudget(DeclaredPicture{PictureKind::jpeg, 16384, 128}, 1 << 20), mostBytes);
     const std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3, 90);

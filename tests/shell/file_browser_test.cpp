@@ -515,7 +515,6 @@ TEST(FileBrowserKeys, EscapeQuitsWithoutRedrawing) {
     EXPECT_EQ(highlightedRow(f.now()), 5);
 }
 
-
 // A list cut at its 65,535 entries says so at the end of the path row, and a
 // path too long for the rest of the row gives up room for the note: the row
 // stays one row of the screen, the list beneath it in place. The count is

@@ -115,7 +115,8 @@ std::string pngPadded(int width, int height, const std::vector<std::uint8_t>& rg
         b = (b + a) % 65521;
     }
     putBigEndian(zlib, b << 16 | a, 4);
-    std::string png = pngStart(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    std::string png =
+        pngStart(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     putChunk(png, "IDAT", zlib);
     putChunk(png, "IEND", "");
     return png;

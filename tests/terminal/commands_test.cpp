@@ -932,8 +932,8 @@ TEST(ConvertCommand, RootDoesNotFollowAPlantedLinkThatNamesAnotherLink) {
     ASSERT_TRUE(writeFile(joinPath(theirs, "pic.bmp"), logoBitmap()));
     ASSERT_EQ(::symlink(theirFile.c_str(), mine.c_str()), 0);
     ASSERT_EQ(::symlink(mine.c_str(), joinPath(theirs, "pic.bmp_16.txt").c_str()), 0);
-    for (const std::string& name : {theirs, theirFile, joinPath(theirs, "pic.bmp"),
-                                    joinPath(theirs, "pic.bmp_16.txt")})
+    for (const std::string& name :
+         {theirs, theirFile, joinPath(theirs, "pic.bmp"), joinPath(theirs, "pic.bmp_16.txt")})
         ASSERT_EQ(::lchown(name.c_str(), planter, planter), 0) << name;
     const PlainRun result =
         runWithoutTerminal(theirs, StandardInput::nullDevice, {"convert", "pic.bmp"});
@@ -1102,9 +1102,8 @@ TEST(ConvertCommand, ANamedTemporaryIsItsOwnersAloneUntilItIsComplete) {
             ASSERT_EQ(::chmod("pic.bmp_16.txt", c.older), 0);
         }
         const std::string log = joinPath(dir.path(), "calls.log");
-        const PlainRun result =
-            run(dir, {"convert", "pic.bmp"},
-                ioFaults(".txt", {{"UNNAMED", "EOPNOTSUPP"}, {"LOG", log}}));
+        const PlainRun result = run(dir, {"convert", "pic.bmp"},
+                                    ioFaults(".txt", {{"UNNAMED", "EOPNOTSUPP"}, {"LOG", log}}));
         EXPECT_EQ(result.status.code(), 0) << result.status.describe() << result.standardError;
         std::vector<std::string> created;
         std::istringstream calls(readFile(log));
