@@ -155,19 +155,28 @@ struct NoProgress {
     void operator()(std::uint32_t) const {}
 };
 
-// Opens the sink, gives every pixel of source to the format's writer, calling
-// progress(pixels written so far) after each, and closes it. The progress is
-// a template parameter, so the screen's redraw is compiled into the loop and
-// a conversion without one pays nothing for it.
+// Opens the sink, gives every pixel of source to the format's entry writer,
+// calling progress(pixels written so far) after each, and closes it. The loop
+// is compiled once for each format, so the entry writer is a direct call
+// inlined into it, and one entry cursor holds the writer's position and
+// counters across it. The progress is a template parameter, so the screen's
+// redraw is compiled into the loop and a conversion without one pays nothing
+// for it.
 template <typename Progress = NoProgress>
 TableWriting writeTable(PictureSource& source, const TableSink& sink, const TableRequest& request,
                         Progress progress = {}) {
     DataFileWriter writer;
     openTable(writer, sink, request, source.info());
-    std::uint32_t written = 0;
-    source.forEachPixel([&](PixelWord word) {
-        writer.putPixel(word);
-        progress(++written);
+    withFormatIndex(request.format, [&](auto formatIndex) {
+        constexpr auto putPixel = formatFacts[formatIndex].putPixel;
+        EntryCursor cursor = writer.entryCursor();
+        std::uint32_t written = 0;
+        source.forEachPixel([&](PixelWord word) {
+            cursor.countPixel();
+            putPixel(cursor, word);
+            progress(++written);
+        });
+        cursor.storeBack();
     });
     return closeTable(writer, source);
 }

@@ -7,8 +7,6 @@ namespace orvantix {
 
 namespace {
 
-constexpr std::uint8_t itemsAtOpen = 10;  // above 8: the first entry opens a new line
-
 // The name as the comment of the name line holds it: a comment runs to the end
 // of its line, so a CR or LF in the name would end it and make the rest of the
 // name source text. Every control character (C0, DEL, C1) becomes "?"; all
@@ -69,13 +67,8 @@ void DataFileWriter::startAfresh(OutputFormat format, const LocalTimeSource& clo
     facts = &factsOf(format);
     stamp.assign(labelStamp(clock ? clock() : LocalTime{}));
     label.assign("");
-    itemsOnLine = itemsAtOpen;
-    pixelsSinceLabel = 0;
     labelCounter = 0;
-    bytesWritten = 2;
-    runStarted = false;
-    previousWord = 0;
-    runCount = 0;
+    counters = EntryCounters{};
 }
 
 // The header up to the dimensions; the first entry ends their line.
@@ -110,49 +103,59 @@ void DataFileWriter::writeHeader(const std::string& sourceName, const BitmapInfo
 
 void DataFileWriter::putPixel(PixelWord word) {
     if (facts == nullptr) return;
-    ++pixelsSinceLabel;
-    facts->putPixel(*this, word);
+    EntryCursor cursor = entryCursor();
+    cursor.countPixel();
+    facts->putPixel(cursor, word);
+    cursor.storeBack();
 }
 
 // The label test runs only where a new line is due. The pixel being taken is
 // already counted, and resetting the count leaves it out of the next stretch.
-void DataFileWriter::beginEntry() {
-    bytesWritten += facts->bytesPerEntry;
-    ++itemsOnLine;
-    if (itemsOnLine < itemsPerLine) {
+void beginEntry(DataFileWriter& writer) {
+    if (writer.facts == nullptr) return;
+    EntryCounters& counters = writer.counters;
+    TextOutputFile& out = writer.out;
+    counters.bytesWritten += writer.facts->bytesPerEntry;
+    ++counters.itemsOnLine;
+    if (counters.itemsOnLine < tableText::entriesPerLine) {
         out.print(tableText::entrySeparator);
         return;
     }
-    if (pixelsSinceLabel >= facts->labelDistance) {
-        ++labelCounter;
-        pixelsSinceLabel = 0;
+    if (counters.pixelsSinceLabel >= writer.facts->labelDistance) {
+        ++writer.labelCounter;
+        counters.pixelsSinceLabel = 0;
         out.newLine();
-        if (labelName.empty()) {
-            label.assign(stamp.content());
-            label.append(unsignedText(labelCounter));
-            label.append(":");
-            out.print(label.text());
+        if (writer.labelName.empty()) {
+            writer.label.assign(writer.stamp.content());
+            writer.label.append(unsignedText(writer.labelCounter));
+            writer.label.append(":");
+            out.print(writer.label.text());
         } else {
-            out.print(namedLabelField(labelName, labelCounter));
+            out.print(namedLabelField(writer.labelName, writer.labelCounter));
         }
         out.print(tableText::labelComment);
     }
     out.newLine();
     out.print(tableText::dataWord);
-    itemsOnLine = 0;
+    counters.itemsOnLine = 0;
 }
 
 DataFileResult DataFileWriter::close() {
-    if (facts == nullptr) return DataFileResult{bytesWritten, OutputFailure::notCreated};
-    if (runStarted) writeTriple(*this);
+    if (facts == nullptr) return DataFileResult{counters.bytesWritten, OutputFailure::notCreated};
+    if (counters.runStarted) {
+        EntryCursor cursor = entryCursor();
+        writeTriple(cursor);
+        cursor.storeBack();
+    }
     out.newLine();
     out.print(tableText::endLine);
     out.newLine();
     out.print(tableText::ruleLine);
     out.newLine();
     if (out.close())
-        return DataFileResult{bytesWritten, OutputFailure::none, out.destinationExisted()};
-    return failedCloseResult(out, bytesWritten);
+        return DataFileResult{counters.bytesWritten, OutputFailure::none,
+                              out.destinationExisted()};
+    return failedCloseResult(out, counters.bytesWritten);
 }
 
 DataFileResult failedCloseResult(const TextOutputFile& out, std::uint32_t bytesWritten) {

@@ -8,13 +8,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "bitmap/bitmap_info.h"
 #include "platform/core/clock.h"
 #include "platform/core/fixed_field.h"
 #include "platform/core/text_output_file.h"
+#include "writers/entry_cursor.h"
 #include "writers/raw_formats.h"
 #include "writers/run_length.h"
+#include "writers/table_text.h"
 
 namespace orvantix {
 
@@ -27,27 +30,6 @@ enum class OutputFormat : std::uint8_t {
 };
 
 constexpr std::uint16_t labelThreshold = 3072;
-
-// The fixed texts and widths of a table's frame, the same for every format:
-// the writer writes them and the table reader checks them, so both take them
-// from here.
-namespace tableText {
-constexpr std::string_view ruleLine =
-    "'#################################################################################";
-// The name line: the word, blanks to the next print zone, then the comment
-// holding the picture's name.
-constexpr std::string_view nameWord = "bildname:";
-constexpr std::string_view originalNameWord = "'originalname: ";
-// Each data line starts with the word; its entries are set apart by the separator.
-constexpr std::string_view dataWord = "data ";
-constexpr std::string_view entrySeparator = ", ";
-constexpr std::uint8_t entriesPerLine = 8;
-// A label line: the label field (stamp, counter and ":", NUL-filled to its
-// width), then the comment.
-constexpr std::size_t labelFieldWidth = 20;
-constexpr std::string_view labelComment = "           'Longdatareadhelper";
-constexpr std::string_view endLine = "'End of Bitmap";
-}  // namespace tableText
 
 // What one entry of a table stands for, as the table reader takes it back.
 struct EntryValue {
@@ -91,8 +73,10 @@ struct FormatFacts {
     std::string_view layoutLine;      // a header line naming the entry's parts; "" for none
     std::uint8_t bytesPerEntry;       // what one data entry adds to the byte count
     unsigned labelDistance;           // pixels taken before a label line is due
-    // Takes one pixel: writes its entry, or adds it to the pending run.
-    void (*putPixel)(DataFileWriter& writer, PixelWord word);
+    // Takes one pixel: writes its entry, or adds it to the pending run. Inline,
+    // so that the conversion's loop, compiled for each format (see
+    // withFormatIndex), has it in its body.
+    void (*putPixel)(EntryCursor& cursor, PixelWord word);
     EntryLayout entry;  // how the table reader takes an entry apart
 };
 
@@ -137,6 +121,20 @@ inline constexpr FormatFacts formatFacts[] = {
 
 constexpr const FormatFacts& factsOf(OutputFormat format) {
     return formatFacts[static_cast<int>(format) - 1];
+}
+
+// Calls take with the index of format's row in formatFacts as a compile-time
+// constant (a std::integral_constant), so that a loop in take is compiled once
+// for every format of the table, with the row's entry writer a direct call.
+template <typename Take, std::size_t index = 0>
+void withFormatIndex(OutputFormat format, Take take) {
+    if constexpr (index < std::size(formatFacts)) {
+        if (formatFacts[index].format == format) {
+            take(std::integral_constant<std::size_t, index>());
+            return;
+        }
+        withFormatIndex<Take, index + 1>(format, take);
+    }
 }
 
 // The number the menu shows for format, 1 to 3.
@@ -210,61 +208,32 @@ public:
     void openInMemory(std::string& text, const std::string& sourceName, OutputFormat format,
                       const BitmapInfo& info, const LocalTimeSource& clock);
     // Counts the pixel for the label rule and hands it to the format's entry
-    // writer; nothing before the first open.
+    // writer; nothing before the first open. A loop over many pixels takes
+    // them through one entryCursor instead, as writeTable does.
     void putPixel(PixelWord word);
     // Writes the pending run (run triples), the trailer, and puts the file in
     // place. The count is reported whether or not the file reached the disk;
     // a writer never opened reports its file as not created.
     DataFileResult close();
 
-    // The line and label step before each entry: ", " within a line, or a line
-    // break with "data ", preceded by a label line once the format's label
-    // distance in pixels has been taken since the last one; and the entry's
-    // bytes added to the count.
-    void beginEntry();
-    // Writes one entry whose text put forms at a pointer (at most `longest`
-    // bytes) and returns the end of. Within a line the ", " and the text are
-    // formed in place in the output's buffer through one pointer, the short
-    // way nearly every entry takes; otherwise beginEntry goes first.
-    template <std::size_t longest, typename Put>
-    void writeEntry(Put put) {
-        if (itemsOnLine + 1 < itemsPerLine) {
-            if (char* at = out.reserve(longest + 2)) {
-                ++itemsOnLine;
-                bytesWritten += facts->bytesPerEntry;
-                static_assert(tableText::entrySeparator == ", ");
-                at[0] = ',';
-                at[1] = ' ';
-                out.commit(put(at + 2));
-                return;
-            }
-        }
-        beginEntry();
-        char text[longest];
-        const char* end = put(text);
-        out.print(std::string_view(text, static_cast<std::size_t>(end - text)));
+    // A cursor on this writer's counters and output, for the entries of a
+    // stretch of pixels; nothing else may write here until its storeBack.
+    EntryCursor entryCursor() {
+        return EntryCursor(*this, out, counters, facts != nullptr ? facts->bytesPerEntry : 0);
     }
-
-    static constexpr std::uint8_t itemsPerLine = tableText::entriesPerLine;
 
     // The name the labels begin with, for a table among others in one program
     // (see label_name.h): set before open and kept for every file after;
     // empty for the head label "bildname:" and label lines of the stamp.
     std::string labelName;
 
-    // State the entry writers share.
+    // State the line and label steps share.
     TextOutputFile out;
     const FormatFacts* facts = nullptr;  // of the format; none before the first open
     FixedField stamp{tableText::labelFieldWidth};
     FixedField label{tableText::labelFieldWidth};
-    std::uint8_t itemsOnLine = 10;
-    std::uint16_t pixelsSinceLabel = 0;
     std::uint16_t labelCounter = 0;
-    std::uint32_t bytesWritten = 2;
-    // Run state, run triples only.
-    bool runStarted = false;
-    PixelWord previousWord = 0;
-    std::uint8_t runCount = 0;
+    EntryCounters counters;  // between the cursors
 
 private:
     void startAfresh(OutputFormat format, const LocalTimeSource& clock);
