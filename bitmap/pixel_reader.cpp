@@ -43,6 +43,25 @@ PixelWord PixelReader::readPixelAtLimits() {
     return reduceToRgb565(blue, green, red);
 }
 
+// The bytes are read where the buffer holds them, and only those: the reading
+// of the file goes on at the same pixel as it would one pixel at a time.
+std::uint32_t PixelReader::readPixels(PixelWord* words, std::uint32_t most) {
+    std::uint32_t count = 0;
+    if (reader_ != nullptr && positionInRow_ + 1 < width_)
+        count = static_cast<std::uint32_t>(std::min<std::size_t>(
+            {most, std::size_t{width_} - 1 - positionInRow_, reader_->bufferedCount() / 3}));
+    if (count == 0) {
+        words[0] = readPixelAtLimits();
+        return 1;
+    }
+    const std::uint8_t* bgr = reader_->bufferedBytes();
+    for (std::uint32_t i = 0; i < count; ++i, bgr += 3)
+        words[i] = reduceToRgb565(bgr[0], bgr[1], bgr[2]);
+    reader_->passBuffered(std::size_t{3} * count);
+    positionInRow_ = static_cast<std::uint16_t>(positionInRow_ + count);
+    return count;
+}
+
 // A byte past the end of the file is 0; the reader notes that it happened.
 std::uint8_t PixelReader::readPixelByte() {
     std::uint8_t byte = 0;

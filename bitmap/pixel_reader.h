@@ -35,6 +35,11 @@ public:
         }
         return readPixelAtLimits();
     }
+    // Reads pixels into words, at least one and at most `most` (which is at
+    // least one), and returns how many: every pixel before its row's last
+    // whose bytes the buffer holds, read in one step, or else the next pixel
+    // alone, as readPixel reads it.
+    std::uint32_t readPixels(PixelWord* words, std::uint32_t most);
     // True when some pixel bytes lay past the end of the file (read as 0).
     // Missing fill bytes alone do not count: every pixel was still in the file.
     bool ranShort() const { return ranShort_; }

@@ -1,5 +1,6 @@
 #include "conversion/picture_conversion.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "pictures/declared_size.h"
@@ -135,6 +136,20 @@ std::string tableNameOf(std::string_view path, std::string_view separator) {
 
 PictureSource::PictureSource(AcceptedPicture& picture) : picture_(picture) {
     if (picture.bitmap != nullptr) pixels_.skipToPixels(*picture.bitmap, picture.info);
+}
+
+std::span<const PixelWord> PictureSource::nextPixels(PixelStretch& stretch) {
+    if (picture_.bitmap == nullptr) {
+        const auto rest = std::span<const PixelWord>(picture_.words).subspan(handedOn_);
+        handedOn_ += static_cast<std::uint32_t>(rest.size());
+        return rest;
+    }
+    const std::uint32_t left = pixelCount() - handedOn_;
+    if (left == 0) return {};
+    const std::uint32_t read =
+        pixels_.readPixels(stretch.data(), std::min<std::uint32_t>(left, stretch.size()));
+    handedOn_ += read;
+    return std::span<const PixelWord>(stretch.data(), read);
 }
 
 void openTable(DataFileWriter& writer, const TableSink& sink, const TableRequest& request,

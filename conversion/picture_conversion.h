@@ -11,8 +11,10 @@
 // words it made itself (bitmap null, words filled); the source and the writer
 // stay as they are.
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,22 +98,30 @@ public:
 
     const BitmapInfo& info() const { return picture_.info; }
     std::uint32_t pixelCount() const { return std::uint32_t{info().width} * info().height; }
-    // Hands take every pixel in turn; a bitmap's are read as they are taken.
+    // Hands take every pixel in turn; a bitmap's are read as they are taken,
+    // a stretch of them at a time (see nextPixels), so the loop that takes
+    // them holds nothing of the reading.
     template <typename Take>
     void forEachPixel(Take take) {
-        const std::uint32_t count = pixelCount();
-        if (picture_.bitmap != nullptr) {
-            for (std::uint32_t i = 0; i < count; ++i) take(pixels_.readPixel());
-            return;
-        }
-        for (const PixelWord word : picture_.words) take(word);
+        PixelStretch stretch;
+        for (std::span<const PixelWord> words = nextPixels(stretch); !words.empty();
+             words = nextPixels(stretch))
+            for (const PixelWord word : words) take(word);
     }
     // True once some pixel bytes lay past the end of a bitmap (read as black).
     bool ranShort() const { return pixels_.ranShort(); }
 
 private:
+    using PixelStretch = std::array<PixelWord, 512>;
+    // The pixels that follow those handed on so far; none after the last. A
+    // bitmap's are read into stretch: those of a row that its reader's buffer
+    // holds, in one step, or the next pixel alone. Decoded words are handed
+    // on all at once.
+    std::span<const PixelWord> nextPixels(PixelStretch& stretch);
+
     AcceptedPicture& picture_;
     PixelReader pixels_;
+    std::uint32_t handedOn_ = 0;  // the pixels handed on so far
 };
 
 // Where a table goes: the file at path in system, which it replaces once

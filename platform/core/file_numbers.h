@@ -49,6 +49,15 @@ public:
         position_ += count;
         return true;
     }
+    // The bytes the buffer holds from the next one on, to be read where they
+    // stand and then passed over with passBuffered.
+    const std::uint8_t* bufferedBytes() const { return data_ + next_; }
+    std::size_t bufferedCount() const { return filled_ - next_; }
+    // Moves past count of the buffered bytes, at most bufferedCount().
+    void passBuffered(std::size_t count) {
+        next_ += count;
+        position_ += count;
+    }
     // Moves count bytes on without reading them: within the buffer, or by a
     // seek. A gap that runs past the end of the file leaves the reader at the
     // end at once, as reading through it would; nothing when not open.
