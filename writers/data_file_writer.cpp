@@ -153,8 +153,7 @@ DataFileResult DataFileWriter::close() {
     out.print(tableText::ruleLine);
     out.newLine();
     if (out.close())
-        return DataFileResult{counters.bytesWritten, OutputFailure::none,
-                              out.destinationExisted()};
+        return DataFileResult{counters.bytesWritten, OutputFailure::none, out.destinationExisted()};
     return failedCloseResult(out, counters.bytesWritten);
 }
 

@@ -92,10 +92,9 @@ private:
     // every entry left on the current line; none when it lacks the room.
     void takeUp() {
         counters = home_;
-        const std::size_t entriesLeft =
-            counters.itemsOnLine + 1 < tableText::entriesPerLine
-                ? tableText::entriesPerLine - 1 - counters.itemsOnLine
-                : 0;
+        const std::size_t entriesLeft = counters.itemsOnLine + 1 < tableText::entriesPerLine
+                                            ? tableText::entriesPerLine - 1 - counters.itemsOnLine
+                                            : 0;
         at_ = out_.reserve(entriesLeft *
                            (tableText::entrySeparator.size() + tableText::longestEntry));
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +42,32 @@ ReadResult readAllPixels(const std::string& bytes) {
     result.positionAtPixels = reader.position();
     for (int i = 0; i < check.info.width * check.info.height; ++i)
         result.words.push_back(pixels.readPixel());
+    result.ranShort = pixels.ranShort();
+    result.positionAtEnd = reader.position();
+    return result;
+}
+
+// The same, the pixels read in stretches of at most `most` by readPixels.
+ReadResult readAllPixelsInStretches(const std::string& bytes, std::uint32_t most) {
+    const test::TemporaryDirectory dir;
+    EXPECT_TRUE(test::writeFile("pic.bmp", bytes));
+    ByteReader reader;
+    EXPECT_TRUE(reader.open(test::realSystem(), "pic.bmp"));
+    const HeaderCheck check = checkHeader(reader);
+    EXPECT_TRUE(check.accepted());
+    ReadResult result;
+    PixelReader pixels;
+    pixels.skipToPixels(reader, check.info);
+    result.positionAtPixels = reader.position();
+    const std::uint32_t count = std::uint32_t{check.info.width} * check.info.height;
+    std::vector<PixelWord> stretch(most);
+    while (result.words.size() < count) {
+        const auto left = static_cast<std::uint32_t>(count - result.words.size());
+        const std::uint32_t read = pixels.readPixels(stretch.data(), std::min(left, most));
+        EXPECT_GE(read, 1u);
+        EXPECT_LE(read, std::min(left, most));
+        result.words.insert(result.words.end(), stretch.begin(), stretch.begin() + read);
+    }
     result.ranShort = pixels.ranShort();
     result.positionAtEnd = reader.position();
     return result;
@@ -220,6 +247,33 @@ TEST(PixelReader, PixelDataThatEndsEarlyGivesZeroBytes) {
     const ReadResult noFill = readAllPixels(test::cutTo(whole, 68));
     EXPECT_EQ(noFill.words, std::vector<PixelWord>(4, 65535));
     EXPECT_FALSE(noFill.ranShort);
+}
+
+// Stretches read the same words as one pixel at a time, across the ends of
+// rows and of the reader's buffer, and leave the file where it would be, in
+// pictures whole and cut short.
+TEST(PixelReader, StretchesReadWhatOnePixelAtATimeReads) {
+    std::mt19937 random(20270101);
+    std::uniform_int_distribution<int> width(1, 176), height(1, 132);
+    for (int round = 0; round < 12; ++round) {
+        const int w = width(random), h = height(random);
+        const auto pixels =
+            test::randomPixels(static_cast<std::uint32_t>(round), static_cast<std::size_t>(w * h));
+        const std::string whole = test::buildBitmap(layoutOf(w, h, pixels));
+        for (const std::string& bytes :
+             {whole, test::cutTo(whole, 54 + (whole.size() - 54) / 2 + 1)}) {
+            const ReadResult oneByOne = readAllPixels(bytes);
+            for (const std::uint32_t most : {1u, 2u, 7u, 512u}) {
+                SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", " +
+                             std::to_string(bytes.size()) + " bytes, stretches of " +
+                             std::to_string(most));
+                const ReadResult inStretches = readAllPixelsInStretches(bytes, most);
+                ASSERT_EQ(inStretches.words, oneByOne.words);
+                EXPECT_EQ(inStretches.ranShort, oneByOne.ranShort);
+                EXPECT_EQ(inStretches.positionAtEnd, oneByOne.positionAtEnd);
+            }
+        }
+    }
 }
 
 }  // namespace
