@@ -3,10 +3,11 @@
 # does, and checks what it holds: the program, the sample pictures, the manual
 # as text, the README with every file it links, the guides and their pictures,
 # and the web page when the build has one. Lists the ZIP on the way.
-#   zip_contents.sh BUILD_DIR WEB_SITE_DIR
+#   zip_contents.sh BUILD_DIR
 set -u
 build=$1
-site=$2
+# The web page the packages take, as the build's cache names it.
+site=$(sed -n 's/^ORVANTIX_WEB_SITE:PATH=//p' "$build/CMakeCache.txt")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$build" && cpack --config CPackConfig.cmake -G ZIP -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
