@@ -50,6 +50,16 @@ int depthOf(const AcceptedPicture& picture) {
     return picture.bitmap != nullptr ? picture.info.bitCount : 0;
 }
 
+// The formats' numbers as a choice, from the format table: "1, 2 or 3".
+std::string formatNumbersText() {
+    std::string text;
+    for (std::size_t i = 0; i < std::size(formatFacts); ++i) {
+        if (i > 0) text += i + 1 == std::size(formatFacts) ? " or " : ", ";
+        text += std::to_string(menuEntryOf(formatFacts[i].format));
+    }
+    return text;
+}
+
 }  // namespace
 
 PageResult readPicture(std::string_view picture, bool anyPicture, PageStages stages) {
@@ -75,7 +85,7 @@ PageResult convertPicture(std::string_view picture, std::string_view name, int f
     const std::optional<OutputFormat> chosen = formatOfMenuEntry(format);
     if (!chosen) {
         PageResult refused;
-        refused.message = "The format must be 1, 2 or 3";
+        refused.message = "The format must be " + formatNumbersText();
         return refused;
     }
     // An empty name is none: the table's labels are "bildname:" and the stamp's.

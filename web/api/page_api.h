@@ -28,7 +28,7 @@ struct PageResult {
     // (writers/program_memory.h): the byte count and a byte for each data
     // line that ends on an odd byte.
     std::uint32_t programBytes = 0;
-    int format = 0;               // 1 to 3
+    int format = 0;               // the menu entry of a format of the table
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     // Bits per pixel of a bitmap the program's own check read; 0 for a
@@ -52,9 +52,10 @@ struct PageStages {
 // size is the one the table will have.
 PageResult readPicture(std::string_view picture, bool anyPicture, PageStages stages = {});
 
-// The table the program writes for picture under name in format 1 to 3 with
-// the label stamp given, with its file name and byte count, and the colours
-// the table holds in pixels; or the refusal the program would show. A
+// The table the program writes for picture under name in the format whose
+// menu entry is format, with the label stamp given, with its file name and
+// byte count, and the colours the table holds in pixels; or the refusal the
+// program would show (also for a number no format has). A
 // labelName makes the table one for a program among others, as `convert
 // --name` does; the page checks it first with labelNameProblem.
 PageResult convertPicture(std::string_view picture, std::string_view name, int format,
