@@ -22,6 +22,9 @@ import re
 import sys
 
 BACKEND_FOLDERS = ("platform/posix", "platform/win32")
+# Folders inside a backend's that hold only portable rules, tested on every
+# system: they are checked as portable code is.
+PORTABLE_RULES_FOLDERS = ("platform/win32/rules",)
 # Headers of portable third-party libraries (from Debian packages) that build
 # for every target system, the browser included; the library that includes
 # one says so in its CMake target.
@@ -71,7 +74,7 @@ def folder_of(layers, header):
 def check_file(layers, name, folder, source_dir, path):
     problems = []
     allowed = reachable(layers, name)
-    backend = folder.startswith(BACKEND_FOLDERS)
+    backend = folder.startswith(BACKEND_FOLDERS) and not folder.startswith(PORTABLE_RULES_FOLDERS)
     relative = os.path.relpath(path, source_dir)
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):

@@ -19,7 +19,8 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 
 # Backend folders may use their own system's headers; everything else must not.
-backend_folders='^platform/(posix|win32)/'
+# The Windows rules (platform/win32/rules/) are portable and checked too.
+backend_folders='^platform/(posix/|win32/[^/]*$)'
 sources=$(git ls-files --cached --others --exclude-standard 'app/*.cpp' 'bitmap/*.cpp' 'writers/*.cpp' \
             'shell/*.cpp' 'platform/*.cpp' 'tables/*.cpp' 'pictures/*.cpp' 'conversion/*.cpp' 'cli/*.cpp' |
           grep -Ev "$backend_folders")

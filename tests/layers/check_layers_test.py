@@ -13,6 +13,7 @@ CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "to
 LAYERS = """orvantix_core platform/core
 orvantix_vt platform/vt orvantix_core
 orvantix_posix platform/posix orvantix_vt orvantix_core
+orvantix_win32_rules platform/win32/rules orvantix_core
 orvantix_bitmap bitmap orvantix_core
 orvantix app orvantix_bitmap orvantix_posix
 """
@@ -28,6 +29,7 @@ GOOD = {
     "platform/core/status.cpp": "// Never stat() or fopen() here: the backend does.\n"
                                 "int status(int x) { return x.status(1); }\n",
     "bitmap/reader.cpp": '#include "platform/core/model.h"\n',
+    "platform/win32/rules/names.cpp": '#include "platform/core/model.h"\n#include <string>\n',
     "app/factory.h": "#pragma once\n",
     "app/main.cpp": '#include "factory.h"\n#include "platform/posix/session.h"\n'
                     '#include "platform/win32/console.h"\n#include "bitmap/reader.h"\n',
@@ -45,6 +47,8 @@ BROKEN = [
     ("platform/core/model.cpp", "const auto s = std::filesystem::status(n, e);\n", "file access"),
     ("platform/vt/grammar.cpp", "if (::stat(name.c_str(), &st) != 0) return;\n", "file access"),
     ("bitmap/reader.cpp", "std::FILE* f = fopen(name, \"rb\");\n", "file access outside"),
+    ("platform/win32/rules/names.cpp", "#include <windows.h>\n", "system header <windows.h>"),
+    ("platform/win32/rules/names.cpp", "if (::stat(name, &st) != 0) return;\n", "file access"),
 ]
 
 
