@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/win32/command_guard.h"
 #include "platform/win32/system_paths.h"
 
 namespace orvantix {
@@ -11,8 +12,6 @@ namespace {
 
 constexpr int rows = ConsoleScreen::rows;
 constexpr int columns = ConsoleScreen::columns;
-// What Windows programs ended by Ctrl+C, Ctrl+Break or a closed window end with.
-constexpr UINT controlCExitStatus = 0xC000013A;
 
 static_assert(win32::virtualKeys::escape == VK_ESCAPE && win32::virtualKeys::up == VK_UP &&
               win32::virtualKeys::down == VK_DOWN && win32::virtualKeys::clear == VK_CLEAR &&
@@ -56,7 +55,7 @@ BOOL WINAPI endOnControlEvent(DWORD event) {
     (void)event;
     win32::endingLock().lock();
     restoreConsole();
-    ::TerminateProcess(::GetCurrentProcess(), controlCExitStatus);
+    ::TerminateProcess(::GetCurrentProcess(), win32::controlEventExitStatus);
     return TRUE;
 }
 
