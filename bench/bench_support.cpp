@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "platform/core/directory_lister.h"
@@ -55,7 +56,31 @@ bool writeSmallFile(int dirFd, const std::string& name, const std::string& bytes
     return ::close(fd) == 0 && written;
 }
 
-bool fillDirectory(const std::string& path, std::size_t count, NameLength length) {
+// The sub-directory's bitmaps: a few small ones, or as many as the
+// directory's own, each a link to the file of its name there, so that they
+// take no room.
+bool fillSubdirectory(int dirFd, const std::string& path, std::size_t count, NameLength length,
+                      SubdirectorySize size, const std::string& header) {
+    const std::string album = path + "/" + smallSubdirectory;
+    if (::mkdir(album.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    const int albumFd = ::open(album.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (albumFd < 0) return false;
+    bool ok = true;
+    if (size == SubdirectorySize::small) {
+        for (std::size_t i = 0; i < smallSubdirectoryBitmaps && ok; ++i)
+            ok = writeSmallFile(albumFd, bitmapEntryName(i), header);
+    } else {
+        for (std::size_t i = 0; i < count && ok; ++i) {
+            const std::string name = bitmapEntryName(i, length);
+            ok = ::linkat(dirFd, name.c_str(), albumFd, name.c_str(), 0) == 0 || errno == EEXIST;
+        }
+    }
+    ::close(albumFd);
+    return ok;
+}
+
+bool fillDirectory(const std::string& path, std::size_t count, NameLength length,
+                   SubdirectorySize size) {
     if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;
     const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return false;
@@ -63,14 +88,9 @@ bool fillDirectory(const std::string& path, std::size_t count, NameLength length
     bool ok = true;
     for (std::size_t i = 0; i < count && ok; ++i)
         ok = writeSmallFile(dirFd, bitmapEntryName(i, length), header);
-    const std::string album = path + "/" + smallSubdirectory;
-    if (ok && ::mkdir(album.c_str(), 0755) != 0 && errno != EEXIST) ok = false;
-    const int albumFd = ok ? ::open(album.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    for (std::size_t i = 0; i < smallSubdirectoryBitmaps && albumFd >= 0 && ok; ++i)
-        ok = writeSmallFile(albumFd, bitmapEntryName(i), header);
-    if (albumFd >= 0) ::close(albumFd);
+    ok = ok && fillSubdirectory(dirFd, path, count, length, size, header);
     ::close(dirFd);
-    return ok && albumFd >= 0;
+    return ok;
 }
 
 std::int64_t nanosecondsOf(const timespec& t) {
@@ -133,17 +153,18 @@ std::string bitmapEntryName(std::size_t i, NameLength length) {
     return name;
 }
 
-const std::string& directoryOfBitmaps(std::size_t count, NameLength length) {
-    static std::map<std::pair<std::size_t, NameLength>, std::string> made;
-    std::string& path = made[{count, length}];
+const std::string& directoryOfBitmaps(std::size_t count, NameLength length, SubdirectorySize size) {
+    static std::map<std::tuple<std::size_t, NameLength, SubdirectorySize>, std::string> made;
+    std::string& path = made[{count, length, size}];
     if (path.empty()) {
         const std::string name = std::string(scratchParent(Storage::disk)) + "/entries-" +
                                  std::to_string(count) +
-                                 (length == NameLength::usual ? "" : "-long60");
+                                 (length == NameLength::usual ? "" : "-long60") +
+                                 (size == SubdirectorySize::small ? "" : "-in-large");
         const std::string ready = name + ".ready";
         struct stat st {};
         if (::stat(ready.c_str(), &st) != 0) {
-            if (fillDirectory(name, count, length))
+            if (fillDirectory(name, count, length, size))
                 (void)test::writeFile(ready, "");
             else
                 std::fprintf(stderr, "cannot fill %s\n", name.c_str());

@@ -46,10 +46,15 @@ std::string bitmapEntryName(std::size_t i, NameLength length = NameLength::usual
 constexpr const char* smallSubdirectory = "album";
 constexpr std::size_t smallSubdirectoryBitmaps = 3;
 
+// The sub-directory holds a few bitmaps, or as many as the directory with
+// names as long, so that Enter goes from one large directory into another.
+enum class SubdirectorySize { small, large };
+
 // A directory on the disk of count bitmap files (54-byte headers of 176 x 132
-// x 24) and the small sub-directory. Made once and kept in the build tree, so
+// x 24) and the sub-directory. Made once and kept in the build tree, so
 // later runs find it ready and settled. Returns its absolute path.
-const std::string& directoryOfBitmaps(std::size_t count, NameLength length = NameLength::usual);
+const std::string& directoryOfBitmaps(std::size_t count, NameLength length = NameLength::usual,
+                                      SubdirectorySize size = SubdirectorySize::small);
 
 // Sleeps until the directory has been unchanged for longer than the lister's
 // settling time, so its searches may use what they read before.

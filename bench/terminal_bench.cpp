@@ -220,16 +220,23 @@ bool pathRowEndsWith(const test::PtyProgram& program, std::string_view ending) {
     return row.ends_with(ending);
 }
 
-// From a large directory into its small sub-directory with Enter, and with
-// ".." back out, where the large one has to be read again (taken in turn with
-// a scandir and sort of it). The highlight starts on the sub-directory, the
-// third entry after "." and "..".
-void enterAndLeave(benchmark::State& state) {
+struct WalkSetting {
+    NameLength length;
+    SubdirectorySize into;
+};
+
+// From a large directory into its sub-directory with Enter, and with ".."
+// back out (taken in turn with a scandir and sort of the large one): from a
+// small sub-directory the large one is served from what was kept; from a
+// large one, which the kept reading gave way to, it is read again. The
+// highlight starts on the sub-directory, the third entry after "." and "..".
+void enterAndLeave(benchmark::State& state, WalkSetting setting) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    const std::string& directory = directoryOfBitmaps(count);
+    const std::string& directory = directoryOfBitmaps(count, setting.length, setting.into);
     const std::string leaf = directory.substr(directory.rfind('/'));
     const std::string album = std::string("/") + smallSubdirectory;
     waitUntilSettled(directory);
+    waitUntilSettled(directory + album);
     test::PtyProgram program(test::optionsIn(directory));
     if (!failUnless(state, startedBrowser(program), "the browser did not come up")) return;
     const auto press = [&](std::string_view key, std::string_view pathEnding) {
@@ -386,12 +393,21 @@ const bool registered = [] {
             }
         }
         if (!changed) {
-            benchmark::RegisterBenchmark("enter_small_and_leave", enterAndLeave)
-                ->ArgName("entries")
-                ->Arg(100000)
-                ->Iterations(8)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
+            for (const WalkSetting walk :
+                 {WalkSetting{NameLength::usual, SubdirectorySize::small},
+                  WalkSetting{NameLength::long_, SubdirectorySize::small},
+                  WalkSetting{NameLength::long_, SubdirectorySize::large}}) {
+                const std::string name =
+                    std::string(walk.into == SubdirectorySize::small ? "enter_small_and_leave"
+                                                                     : "enter_large_and_leave") +
+                    (walk.length == NameLength::long_ ? "/long_names" : "");
+                benchmark::RegisterBenchmark(name.c_str(), enterAndLeave, walk)
+                    ->ArgName("entries")
+                    ->Arg(100000)
+                    ->Iterations(walk.into == SubdirectorySize::small ? 8 : 5)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
             benchmark::RegisterBenchmark("held_down_keys", heldKeys)
                 ->ArgName("entries")
                 ->Arg(100000)

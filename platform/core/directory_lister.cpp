@@ -101,12 +101,14 @@ bool stillHolds(const Snapshot& snapshot, const OpenedDirectory& dir) {
 // it ("." and ".." where listed, so the way out is still there); it is never
 // settled, so every search tries again.
 std::shared_ptr<Snapshot> readSnapshot(System& system, const OpenedDirectory& dir,
-                                       std::int64_t settledAfterMs) {
+                                       std::int64_t settledAfterMs, ReadingGrowth& growth) {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->stamp = dir.stamp;
     snapshot->atRoot = dir.place == DirectoryPlace::root;
     snapshot->valid = true;
+    snapshot->entries.tellGrowthTo(&growth);
     const bool readable = system.readDirectoryEntries(dir, snapshot->entries);
+    snapshot->entries.tellGrowthTo(nullptr);
     snapshot->settled =
         readable && dir.stamp.lastChangeNs + settledAfterMs * 1'000'000 <= dir.lookedAtNs;
     snapshot->entries.finish();
@@ -161,6 +163,22 @@ void refreshMatches(System& system, KeptSearch& kept, const DirectoryReading& en
         kept.matches.push_back(kept.lookedUp[i]);
     }
     kept.matches.insert(kept.matches.end(), certain, kept.certain.end());
+}
+
+template <typename T>
+std::size_t bytesOf(const std::vector<T>& items) {
+    return items.capacity() * sizeof(T);
+}
+
+// What a reading holds, with the searches made over it.
+std::size_t bytesOf(const Snapshot& snapshot) {
+    std::size_t bytes =
+        sizeof(Snapshot) + snapshot.entries.heldBytes() + bytesOf(snapshot.searches);
+    for (const auto& search : snapshot.searches)
+        bytes += sizeof(KeptSearch) + search->pattern.capacity() + bytesOf(search->certain) +
+                 bytesOf(search->lookedUp) + search->lastLookup.capacity() / 8 +
+                 bytesOf(search->matches);
+    return bytes;
 }
 
 bool sameDirectory(const Snapshot* snapshot, const OpenedDirectory& dir) {
@@ -219,13 +237,14 @@ DirectoryLister::Matches DirectoryLister::search(const std::string& pattern, uns
         snapshot_.reset();
         if (kept && stillHolds(*kept, current.dir)) snapshot_ = std::move(kept);
         kept.reset();
-        if (!snapshot_) snapshot_ = readSnapshot(system_, current.dir, settledAfterMs_);
+        if (!snapshot_) snapshot_ = readSnapshot(system_, current.dir, settledAfterMs_, *this);
     }
     return matchesIn(current.dir, pattern, mask);
 }
 
 // Only a settled reading can ever be used again, so only such a one is kept;
-// the oldest go once there are too many, or too many entries among them.
+// the oldest go once there are too many, or too many entries or bytes among
+// them.
 void DirectoryLister::setAsideCurrent() {
     std::shared_ptr<Snapshot> current = std::move(snapshot_);
     if (!current || !current->valid || !current->settled) return;
@@ -236,6 +255,24 @@ void DirectoryLister::setAsideCurrent() {
         entries -= earlier_.front()->entries.size();
         earlier_.erase(earlier_.begin());
     }
+    giveUpKeptBeyond(keptBytes);
+}
+
+std::size_t DirectoryLister::keptReadingsBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& kept : earlier_) bytes += bytesOf(*kept);
+    return bytes;
+}
+
+// The oldest kept readings go until those left hold at most bytes.
+void DirectoryLister::giveUpKeptBeyond(std::size_t bytes) {
+    while (!earlier_.empty() && keptReadingsBytes() > bytes) earlier_.erase(earlier_.begin());
+}
+
+// A reading in progress takes its room from the kept ones first: what it may
+// grow to and what they hold stay within keptBytes while any is kept.
+void DirectoryLister::mayGrowTo(std::size_t bytes) {
+    giveUpKeptBeyond(bytes < keptBytes ? keptBytes - bytes : 0);
 }
 
 // The kept reading of the directory open as directory, by its identity and

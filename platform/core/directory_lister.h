@@ -46,16 +46,21 @@ constexpr unsigned device = 64;
 // after a look into a sub-directory) uses it again by the same rule, its
 // stamp unchanged and settled when it was read, and reads it afresh
 // otherwise.
-class DirectoryLister {
+class DirectoryLister : private ReadingGrowth {
 public:
     // Longer than the timestamp step of any common file system (2 s on FAT).
     static constexpr std::int64_t defaultSettledAfterMs = 3000;
     // The readings kept of directories other than the current one: at most
-    // this many, and at most keptEntries entries among them, the oldest going
-    // first, so that a walk through large directories holds no more than one
-    // of them besides the one shown.
+    // this many, at most keptEntries entries among them, and at most keptBytes
+    // bytes together with a reading in progress, the oldest going first. A
+    // reading gives the kept ones up as it grows, before it takes the memory
+    // they would leave no room for, so reading a large directory right after
+    // another holds no more than the larger reading alone or keptBytes. That is
+    // room for 100,000 names of 60 characters, kept while a small directory
+    // is read.
     static constexpr std::size_t keptDirectories = 3;
     static constexpr std::size_t keptEntries = 150'000;
+    static constexpr std::size_t keptBytes = 8u << 20;
 
     // Searches the current directory of system, which outlives the lister.
     // stampTickNs rounds the directory's times down to ticks of that many
@@ -96,6 +101,9 @@ public:
     // it; as search when the current directory is not the one last read.
     Matches searchLastReading(const std::string& pattern, unsigned mask);
 
+    // The bytes the readings kept of other directories hold.
+    std::size_t keptReadingsBytes() const;
+
     // Whether the last search found the current directory gone: removed, or
     // out of reach, so that it lists nothing, not even the way out.
     bool directoryWasGone() const { return directoryGone_; }
@@ -113,6 +121,8 @@ private:
     Matches matchesIn(const OpenedDirectory& directory, const std::string& pattern, unsigned mask);
     std::string startSearch(Matches matches);
     void setAsideCurrent();
+    void giveUpKeptBeyond(std::size_t bytes);
+    void mayGrowTo(std::size_t bytes) override;
     std::shared_ptr<Snapshot> takeKeptReading(const OpenedDirectory& directory);
 
     System& system_;

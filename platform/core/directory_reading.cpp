@@ -79,11 +79,32 @@ std::string_view DirectoryReading::gatheredName(const Gathered& g) const {
     return std::string_view(blocks_[g.start / blockSize].data() + g.start % blockSize, g.length);
 }
 
+std::size_t DirectoryReading::heldBytes() const {
+    std::size_t bytes = gathered_.size() * sizeof(Gathered) + names_.capacity() +
+                        starts_.capacity() * sizeof(std::uint32_t) + flags_.capacity() +
+                        lookups_.capacity();
+    for (const std::vector<char>& block : blocks_) bytes += block.capacity();
+    return bytes;
+}
+
+// The most the reading can take until the next step of its growth, through
+// its finish, with one more block and growthStepEntries more entries: finish
+// holds the blocks beside a copy of their names and the gathering's notes, or
+// the notes beside the sort's array of twice their size.
+std::size_t DirectoryReading::peakBeforeNextStep() const {
+    const std::size_t blocks = (blocks_.size() + 1) * blockSize;
+    const std::size_t notes = (gathered_.size() + growthStepEntries) * sizeof(Gathered);
+    return 2 * blocks + 3 * notes;
+}
+
 // A new block starts where the last one has no room for the name, so no name
 // straddles two and its start tells its block.
 void DirectoryReading::add(std::string_view name, unsigned flags, std::uint8_t lookups) {
     const std::size_t length = std::min<std::size_t>(name.size(), 0xFFFF);
-    if (blocks_.empty() || blockSize - blocks_.back().size() < length) {
+    const bool newBlock = blocks_.empty() || blockSize - blocks_.back().size() < length;
+    if (growth_ != nullptr && (newBlock || gathered_.size() % growthStepEntries == 0))
+        growth_->mayGrowTo(peakBeforeNextStep());
+    if (newBlock) {
         blocks_.emplace_back();
         blocks_.back().reserve(blockSize);
     }

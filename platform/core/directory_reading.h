@@ -26,6 +26,18 @@ constexpr std::uint8_t followLink = 1;  // what the entry leads to
 constexpr std::uint8_t readOnly = 2;    // whether the user may write the file
 }  // namespace entryLookups
 
+// What a reading being gathered tells, so that memory held beside it can make
+// room before the reading takes more.
+class ReadingGrowth {
+public:
+    // The reading may take up to bytes at its peak, through its finish,
+    // before it tells again.
+    virtual void mayGrowTo(std::size_t bytes) = 0;
+
+protected:
+    ~ReadingGrowth() = default;
+};
+
 class DirectoryReading {
 public:
     // Names come in any order; a name holds no NUL and is shorter than 64 KiB.
@@ -33,6 +45,10 @@ public:
     // never copies what it has gathered and leaves only holes that the next
     // reading fills again.
     void add(std::string_view name, unsigned flags, std::uint8_t lookups = 0);
+    // Who is told of the gathering's growth: before every new block and every
+    // growthStepEntries entries; nobody when growth is null.
+    static constexpr std::size_t growthStepEntries = 4096;
+    void tellGrowthTo(ReadingGrowth* growth) { growth_ = growth; }
     // Ends the gathering: "." and ".." first, the other entries in the
     // searches' order (ASCII letters folded to upper case, a name before its
     // longer continuations, names equal so far by their bytes), and every
@@ -48,6 +64,8 @@ public:
     }
     unsigned flags(std::size_t i) const { return flags_[i]; }
     std::uint8_t lookups(std::size_t i) const { return lookups_[i]; }
+    // The bytes the reading holds in its arrays, as they are allocated.
+    std::size_t heldBytes() const;
 
 private:
     // Where a gathered name lies (its block times the block size, plus its
@@ -60,6 +78,7 @@ private:
     };
     std::string_view gatheredName(const Gathered& g) const;
     void sortGathered();
+    std::size_t peakBeforeNextStep() const;
 
     std::vector<std::vector<char>> blocks_;
     std::deque<Gathered> gathered_;
@@ -67,6 +86,7 @@ private:
     std::vector<std::uint32_t> starts_{0};  // where each name starts, and the end
     std::vector<std::uint8_t> flags_;
     std::vector<std::uint8_t> lookups_;
+    ReadingGrowth* growth_ = nullptr;
 };
 
 // The searches' order of two names other than "." and "..", as finish puts them.

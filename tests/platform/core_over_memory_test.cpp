@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -165,6 +166,53 @@ TEST(ListerOverMemory, OnlyAFewSettledReadingsOfOtherDirectoriesAreKept) {
     (void)files(lister);
     EXPECT_EQ(system.calls.directoryReadings, static_cast<int>(folders) + 4)
         << "a reading made right after a change is never used again";
+}
+
+// A name of 60 characters, the i-th of a large directory.
+std::string longName(std::size_t i) {
+    const std::string number = std::to_string(1'000'000 + i);
+    return "summer-holiday-at-the-seaside-with-all-the-family" + number.substr(0, 7) + ".bmp";
+}
+
+// The kept readings give way to a reading as it grows: while any is kept,
+// what they hold beside the reading in progress stays within keptBytes, so a
+// large directory read right after another never holds both at once. A small
+// directory read beside a large kept one leaves it kept.
+TEST(ListerOverMemory, KeptReadingsGiveWayToALargeReadingAsItGrows) {
+    constexpr std::size_t entries = 100'000;
+    MemorySystem system;
+    for (const std::string folder : {"/one", "/two"}) {
+        system.addDirectory(folder);
+        system.addDirectory(folder + "/small");
+        system.addFile(folder + "/small/a.bmp", "BM");
+        for (std::size_t i = 0; i < entries; ++i) system.addFile(folder + "/" + longName(i), "");
+    }
+    system.nowNs = 10 * second;
+    DirectoryLister lister(system);
+    std::size_t mostHeldBesideKept = 0;
+    system.afterEachEntry = [&](const DirectoryReading& reading) {
+        const std::size_t kept = lister.keptReadingsBytes();
+        if (kept > 0)
+            mostHeldBesideKept = std::max(mostHeldBesideKept, kept + 2 * reading.heldBytes());
+    };
+
+    system.changeDirectory("/one");
+    EXPECT_EQ(files(lister).size(), entries);
+    system.changeDirectory("small");
+    EXPECT_EQ(files(lister), std::vector<std::string>{"a.bmp"});
+    EXPECT_GT(lister.keptReadingsBytes(), entries * 61) << "the large one is kept";
+    system.changeDirectory("..");
+    EXPECT_EQ(files(lister).size(), entries);
+    EXPECT_EQ(system.calls.directoryReadings, 2) << "'..' back is served from what is kept";
+
+    system.changeDirectory("/two");
+    EXPECT_EQ(files(lister).size(), entries);
+    EXPECT_GT(mostHeldBesideKept, 0u);
+    EXPECT_LE(mostHeldBesideKept, DirectoryLister::keptBytes);
+    EXPECT_EQ(lister.keptReadingsBytes(), 0u) << "the first large one gave way to the second";
+    system.changeDirectory("/one");
+    EXPECT_EQ(files(lister).size(), entries);
+    EXPECT_EQ(system.calls.directoryReadings, 4);
 }
 
 // What a link leads to and whether a file is read-only show in no stamp, so

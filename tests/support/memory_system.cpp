@@ -284,6 +284,7 @@ bool MemorySystem::readDirectoryEntries(const OpenedDirectory& directory,
                 entries.add(name, hidden, entryLookups::followLink | entryLookups::readOnly);
                 break;
         }
+        if (afterEachEntry) afterEachEntry(entries);
     }
     return true;
 }

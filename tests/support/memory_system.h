@@ -7,12 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/directory_reading.h"
 #include "platform/core/system.h"
 #include "platform/core/text_output_file.h"
 
@@ -75,6 +77,9 @@ public:
     std::optional<std::size_t> writesBeforeFailure;
     OutputFailure failWith = OutputFailure::diskFull;
     Calls calls;
+    // Called with the reading in progress after each entry a directory's
+    // reading gives it, for tests of what is held beside it; none when empty.
+    std::function<void(const DirectoryReading&)> afterEachEntry;
     // Every temporary still held, by its name.
     std::vector<std::string> temporaries() const;
     // How many files are open for reading now.
