@@ -43,24 +43,23 @@ int printText(std::string_view text) {
 int enterStartDirectory(orvantix::System& system, const std::string& directory) {
     using orvantix::EnterFailure;
     const orvantix::DirectoryEntering entering = system.enterDirectory(directory);
-    const std::string shown = orvantix::printableText(directory);
+    const std::string shown = "orvantix: " + orvantix::printableText(directory) + ": ";
     switch (entering.failure) {
         case EnterFailure::none:
             return -1;
         case EnterFailure::notFound:
-            std::fprintf(stderr, "orvantix: %s: no such directory\n", shown.c_str());
+            system.writeText(stderr, shown + "no such directory\n");
             break;
         case EnterFailure::regularFile:
-            std::fprintf(
-                stderr, "orvantix: %s: not a directory (to convert it: orvantix convert PICTURE)\n",
-                shown.c_str());
+            system.writeText(stderr, shown +
+                                         "not a directory (to convert it: orvantix convert "
+                                         "PICTURE)\n");
             break;
         case EnterFailure::notDirectory:
-            std::fprintf(stderr, "orvantix: %s: not a directory\n", shown.c_str());
+            system.writeText(stderr, shown + "not a directory\n");
             break;
         case EnterFailure::refused:
-            std::fprintf(stderr, "orvantix: %s: cannot enter it: %s\n", shown.c_str(),
-                         entering.systemText.c_str());
+            system.writeText(stderr, shown + "cannot enter it: " + entering.systemText + "\n");
             break;
     }
     return usageError;
@@ -71,7 +70,7 @@ int runOnTerminal(orvantix::System& system) {
     const std::unique_ptr<SystemConsole> console = makeSystemConsole();
     std::string error;
     if (!console->open(error)) {
-        std::fprintf(stderr, "orvantix: %s\n", error.c_str());
+        system.writeText(stderr, "orvantix: " + error + "\n");
         return usageError;
     }
     ConsoleScreen screen(console->device());
@@ -91,7 +90,7 @@ int main(int argc, char** argv) {
     const LocalTimeSource clock = [&system] { return system->localTime(); };
     Command command = parseCommandLine(arguments, std::getenv("SOURCE_DATE_EPOCH"));
     if (!command.usageError.empty()) {
-        std::fprintf(stderr, "orvantix: %s\n", command.usageError.c_str());
+        system->writeText(stderr, "orvantix: " + command.usageError + "\n");
         return usageError;
     }
     if (command.kind == CommandKind::help)

@@ -36,8 +36,8 @@ constexpr std::string_view tableFromStandardInput =
 // it is read into memory.
 constexpr std::uint64_t largestPictureFile = std::uint64_t{12} << 20;
 
-void message(std::FILE* err, const std::string& name, const std::string& what) {
-    std::fprintf(err, "orvantix: %s: %s\n", printableText(name).c_str(), what.c_str());
+void message(System& system, std::FILE* err, const std::string& name, const std::string& what) {
+    system.writeText(err, "orvantix: " + printableText(name) + ": " + what + "\n");
 }
 
 // The whole file, or why it cannot be had; limit bounds what is read into
@@ -229,7 +229,7 @@ struct ConvertRun {
     PictureOutcome convertOne(const std::string& picture) {
         const ConvertRequest& request = command.convert;
         if (picture == standardStream) {
-            message(err, picture, std::string(pictureFromStandardInput));
+            message(system, err, picture, std::string(pictureFromStandardInput));
             return PictureOutcome::failed;
         }
         ByteReader reader;
@@ -240,14 +240,14 @@ struct ConvertRun {
             file = readWholeFile(system, picture, largestPictureFile,
                                  "larger than any picture it takes");
             if (!file.failure.empty()) {
-                message(err, picture, file.failure);
+                message(system, err, picture, file.failure);
                 return PictureOutcome::failed;
             }
             reader.openBytes(file.bytes);
             verdict = checkPicture(reader, file.bytes, request.anyPicture, stages);
         } else {
             if (const FileFacts facts = reader.open(system, picture); !facts) {
-                message(err, picture, openFailureText(facts));
+                message(system, err, picture, openFailureText(facts));
                 return PictureOutcome::failed;
             }
             verdict = checkBitmap(reader);
@@ -277,10 +277,10 @@ struct ConvertRun {
         if (command.verbose && !verdict.detail.empty())
             notes += (notes.empty() ? "" : "; ") + verdict.detail;
         if (!notes.empty()) text += " (" + notes + ")";
-        message(err, picture, text);
+        message(system, err, picture, text);
         const std::optional<std::string_view> kind = otherKindName(start);
         if (verdict.refusal == Refusal::format && !request.anyPicture && kind)
-            message(err, picture,
+            message(system, err, picture,
                     "a " + std::string(*kind) + " picture, which --any-picture reads");
     }
 
@@ -309,7 +309,7 @@ struct ConvertRun {
             request.output ? *request.output
                            : picture + std::string(destinationEnding(request.format));
         if (!toStream && destinationOf(system, destination, inputs) == Destination::input) {
-            message(err, picture,
+            message(system, err, picture,
                     "not written: " + printableText(destination) +
                         " is one of the pictures to convert");
             return PictureOutcome::failed;
@@ -319,18 +319,19 @@ struct ConvertRun {
         const TableWriting writing =
             writeTable(source, toStream ? tableInMemory(text) : tableFile(system, destination),
                        TableRequest{request.format, name, clock, request.labelName});
-        if (writing.ranShort) message(err, picture, std::string(ranShortNote));
+        if (writing.ranShort) message(system, err, picture, std::string(ranShortNote));
         if (!writing.result.complete()) {
-            message(err, picture,
-                    notWrittenText(writing.result, destination, request.output.has_value(), system));
+            message(
+                system, err, picture,
+                notWrittenText(writing.result, destination, request.output.has_value(), system));
             return PictureOutcome::failed;
         }
         if (toStream && !writeToStream(out, text)) {
-            message(err, picture, "cannot write to standard output");
+            message(system, err, picture, "cannot write to standard output");
             return PictureOutcome::failed;
         }
         if (command.verbose)
-            message(err, picture,
+            message(system, err, picture,
                     (toStream ? std::string("standard output") : printableText(destination)) +
                         ", " + std::to_string(writing.result.bytesWritten) + " bytes written, " +
                         std::to_string(programMemoryOfByteCount(request.format,
@@ -347,16 +348,16 @@ struct ConvertRun {
 std::optional<TableReading> readTableFile(System& system, const std::string& table,
                                           std::FILE* problems, std::FILE* err) {
     if (table == standardStream) {
-        message(err, table, std::string(tableFromStandardInput));
+        message(system, err, table, std::string(tableFromStandardInput));
         return std::nullopt;
     }
     const FileBytes file = readWholeFile(system, table, largestTableText, "larger than any table");
     if (!file.failure.empty()) {
-        message(err, table, file.failure);
+        message(system, err, table, file.failure);
         return std::nullopt;
     }
     TableReading reading = readTable(file.bytes);
-    std::fputs(tableProblemLines(reading, table).c_str(), problems);
+    system.writeText(problems, tableProblemLines(reading, table));
     return reading;
 }
 
@@ -396,8 +397,10 @@ int runConvert(const Command& command, System& system, const LocalTimeSource& cl
         }
     }
     if (command.verbose)
-        std::fprintf(err, "orvantix: %zu of %zu pictures written, %zu refused, %zu failed\n",
-                     written, command.convert.pictures.size(), refused, failed);
+        system.writeText(err, "orvantix: " + std::to_string(written) + " of " +
+                                  std::to_string(command.convert.pictures.size()) +
+                                  " pictures written, " + std::to_string(refused) + " refused, " +
+                                  std::to_string(failed) + " failed\n");
     return written == command.convert.pictures.size() ? 0 : 1;
 }
 
@@ -409,11 +412,11 @@ int runCheck(const Command& command, System& system, std::FILE* out, std::FILE* 
     for (const std::string& table : command.tables) {
         const std::optional<TableReading> reading = readTableFile(system, table, out, err);
         if (!reading || !reading->whole()) status = 1;
-        if (reading && command.verbose) std::fputs(tableVerdictLine(*reading, table).c_str(), out);
+        if (reading && command.verbose) system.writeText(out, tableVerdictLine(*reading, table));
         const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
         std::clearerr(out);
         if (!written) {
-            message(err, table, "cannot write to standard output");
+            message(system, err, table, "cannot write to standard output");
             status = 1;
         }
     }
@@ -432,7 +435,7 @@ int runDecode(const Command& command, System& system, std::FILE* out, std::FILE*
             continue;
         }
         if (!reading->whole()) {
-            message(err, table, "not decoded: the table is not whole");
+            message(system, err, table, "not decoded: the table is not whole");
             status = 1;
             continue;
         }
@@ -440,7 +443,7 @@ int runDecode(const Command& command, System& system, std::FILE* out, std::FILE*
         const std::string destination = command.output ? *command.output : decodedName(table);
         if (destination == standardStream) {
             if (!writeToStream(out, picture)) {
-                message(err, table, "cannot write to standard output");
+                message(system, err, table, "cannot write to standard output");
                 status = 1;
             }
             continue;
@@ -448,13 +451,13 @@ int runDecode(const Command& command, System& system, std::FILE* out, std::FILE*
         const Destination standing = destinationOf(system, destination, inputs);
         if (standing == Destination::input) {
             message(
-                err, table,
+                system, err, table,
                 "not written: " + printableText(destination) + " is one of the tables to decode");
             status = 1;
             continue;
         }
         if (standing == Destination::taken && !command.output) {
-            message(err, table,
+            message(system, err, table,
                     printableText(destination) + " exists; name it with -o to replace it");
             status = 1;
             continue;
@@ -463,13 +466,14 @@ int runDecode(const Command& command, System& system, std::FILE* out, std::FILE*
         file.create(system, destination);
         file.print(picture);
         if (!file.close()) {
-            message(err, table, pictureNotWrittenText(failedCloseResult(file, 0), destination,
-                                                      command.output.has_value(), system));
+            message(system, err, table,
+                    pictureNotWrittenText(failedCloseResult(file, 0), destination,
+                                          command.output.has_value(), system));
             status = 1;
             continue;
         }
         if (command.verbose)
-            message(err, table,
+            message(system, err, table,
                     printableText(destination) + ", " + std::to_string(reading->width) + " x " +
                         std::to_string(reading->height));
     }

@@ -76,13 +76,14 @@ PatternVerdict expandCommandPatterns(Command& command, const CommandDeclaration&
     operands = std::move(expansion.operands);
     const std::string operand(declaration.operand);
     if (command.output && operands.size() > 1) {
-        std::fprintf(err, "orvantix: --output takes one %s, not %zu (see 'orvantix %s --help')\n",
-                     operand.c_str(), operands.size(), std::string(declaration.name).c_str());
+        system.writeText(err, "orvantix: --output takes one " + operand + ", not " +
+                                  std::to_string(operands.size()) + " (see 'orvantix " +
+                                  std::string(declaration.name) + " --help')\n");
         return PatternVerdict{2, false};
     }
     for (const std::string& pattern : expansion.unmatched)
-        std::fprintf(err, "orvantix: no %s matches %s\n", operand.c_str(),
-                     printableText(pattern).c_str());
+        system.writeText(err,
+                         "orvantix: no " + operand + " matches " + printableText(pattern) + "\n");
     return PatternVerdict{expansion.unmatched.empty() ? 0 : 1, !operands.empty()};
 }
 

@@ -20,4 +20,8 @@ std::string openFailureText(const FileFacts& facts) {
     return "";
 }
 
+bool System::writeText(std::FILE* stream, std::string_view utf8) {
+    return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
+}
+
 }  // namespace orvantix

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -192,6 +193,14 @@ public:
     // Changes into name when it is a directory, and says why not otherwise;
     // a failure changes nothing.
     virtual DirectoryEntering enterDirectory(const std::string& name) = 0;
+
+    // ---- Messages and reports
+    // Writes UTF-8 text (a message or a report, never a table's or a
+    // bitmap's bytes) to stream, as the stream's reader reads text: bytes to a
+    // file or a pipe; a system whose console takes text in a form of its own
+    // writes it there in that form. True when all of it went; a failure is
+    // also left in the stream's error indicator where the bytes went to it.
+    virtual bool writeText(std::FILE* stream, std::string_view utf8);
 
     // ---- Time
     // The local date and time now; all zero, 1 January, when the system cannot say.

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_system.h"
 
+#include "platform/win32/standard_streams.h"
 #include "platform/win32/system_functions.h"
 
 namespace orvantix {
@@ -65,6 +66,10 @@ std::string_view Win32System::discardingRedirection() const { return "> NUL"; }
 
 // Neither cmd nor PowerShell expands "*" or "?" for a program they start.
 bool Win32System::shellExpandsPatterns() const { return false; }
+
+bool Win32System::writeText(std::FILE* stream, std::string_view utf8) {
+    return win32::writeTextToStream(stream, utf8);
+}
 
 std::string Win32System::currentDirectory() { return orvantix::currentDirectory(); }
 

@@ -33,6 +33,8 @@ public:
     void changeDirectory(const std::string& name) override;
     DirectoryEntering enterDirectory(const std::string& name) override;
 
+    bool writeText(std::FILE* stream, std::string_view utf8) override;
+
     LocalTime localTime() override;
 
 private:

@@ -100,6 +100,48 @@ TEST(CommandsOverMemory, DecodeAndConvertWriteIntoTheSystem) {
     EXPECT_TRUE(system.temporaries().empty());
 }
 
+// Messages and reports are text, handed to the system to write as its console
+// reads text; a table sent to standard output keeps the byte path, so a system
+// that writes text to a console in a form of its own never touches its bytes.
+TEST(CommandsOverMemory, MessagesAndReportsGoThroughTheSystemsTextWriteAndTablesDoNot) {
+    MemorySystem system;
+    system.addFile("Größe.bmp", test::logoBitmap());
+    const std::string table =
+        convertPicture(test::logoBitmap(), OutputFormat::words, "Größe.bmp", aMoment, false).text;
+    system.addFile("Ж.txt", table.substr(0, table.size() / 2));
+    CapturedStream out;
+    CapturedStream err;
+    system.treatAsConsole(out.stream());
+    system.treatAsConsole(err.stream());
+    const LocalTimeSource clock = [] { return aMoment; };
+
+    const Command toOutput = parseCommandLine({"convert", "-v", "-o", "-", "Größe.bmp"}, nullptr);
+    ASSERT_EQ(toOutput.usageError, "");
+    EXPECT_EQ(runConvert(toOutput, system, clock, out.stream(), err.stream()), 0);
+    EXPECT_EQ(out.text(), table) << "the table's bytes, not the console's text";
+    EXPECT_NE(system.consoleText.find("orvantix: Größe.bmp: standard output, "), std::string::npos)
+        << system.consoleText;
+    EXPECT_TRUE(
+        system.consoleText.ends_with("orvantix: 1 of 1 pictures written, 0 refused, 0 failed\n"))
+        << system.consoleText;
+
+    system.consoleText.clear();
+    const Command missing = parseCommandLine({"convert", "Ж.bmp"}, nullptr);
+    EXPECT_EQ(runConvert(missing, system, clock, out.stream(), err.stream()), 1);
+    EXPECT_EQ(system.consoleText, "orvantix: Ж.bmp: no such file\n");
+
+    system.consoleText.clear();
+    const Command check = parseCommandLine({"check", "-v", "Ж.txt"}, nullptr);
+    EXPECT_EQ(runCheck(check, system, out.stream(), err.stream()), 1);
+    const TableReading reading = readTable(table.substr(0, table.size() / 2));
+    ASSERT_NE(tableProblemLines(reading, "Ж.txt"), "");
+    EXPECT_EQ(system.consoleText,
+              tableProblemLines(reading, "Ж.txt") + tableVerdictLine(reading, "Ж.txt"));
+
+    EXPECT_EQ(out.text(), table) << "nothing but the table reached the stream's bytes";
+    EXPECT_EQ(err.text(), "");
+}
+
 // A picture for the decoder is read whole only up to 12 MiB; a larger file is
 // refused unread for its size, whichever option asks for the decoder.
 TEST(CommandsOverMemory, ConvertRefusesAPictureFileAbove12MiBUnread) {

@@ -331,4 +331,13 @@ DirectoryEntering MemorySystem::enterDirectory(const std::string& name) {
     return entering;
 }
 
+bool MemorySystem::writeText(std::FILE* stream, std::string_view utf8) {
+    for (std::FILE* console : consoles_)
+        if (console == stream) {
+            consoleText.append(utf8);
+            return true;
+        }
+    return System::writeText(stream, utf8);
+}
+
 }  // namespace orvantix::test

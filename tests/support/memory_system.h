@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -109,7 +110,15 @@ public:
 
     LocalTime localTime() override { return now; }
 
+    // A stream given here stands for a console, as a system with a console of
+    // its own sees one: text written to it through writeText is kept in
+    // consoleText, and none of its bytes reach the stream.
+    void treatAsConsole(std::FILE* stream) { consoles_.push_back(stream); }
+    std::string consoleText;
+    bool writeText(std::FILE* stream, std::string_view utf8) override;
+
 private:
+    std::vector<std::FILE*> consoles_;
     struct OpenFile {
         std::string path;
         std::uint64_t position = 0;
