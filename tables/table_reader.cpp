@@ -502,8 +502,9 @@ private:
         const std::size_t perEntry = facts_->entry.numbers;
         const std::size_t entries = items.size() / perEntry;
         if (items.size() % perEntry != 0)
-            report(line, std::to_string(items.size()) + " numbers do not make whole " +
-                             (perEntry == 2 ? "pairs" : "triples"));
+            report(line, std::to_string(items.size()) +
+                             (items.size() == 1 ? " number does not" : " numbers do not") +
+                             " make whole " + (perEntry == 2 ? "pairs" : "triples"));
         if (entries > tableLayout::entriesPerLine)
             report(line, std::to_string(entries) + " entries; a data line holds at most 8");
         if (entries == 0 && items.size() % perEntry == 0)

@@ -249,7 +249,7 @@ TEST(TableReader, ReportsEachKindOfDamageAtItsLine) {
         {"a leading zero", edited(t, 7, "data 09%"), 7, "'09%' has a leading zero"},
         {"a blank too many", edited(t, 7, "data  9%"), 7, "' 9%' is not a number"},
         {"a byte out of range", edited(bytes, 7, "data 0, 256"), 7, "'256' is above 255"},
-        {"half a pair", edited(bytes, 7, "data 0"), 7, "1 numbers do not make whole pairs"},
+        {"half a pair", edited(bytes, 7, "data 0"), 7, "1 number does not make whole pairs"},
         {"half a triple", edited(runs, 8, "data 0, 9, 0, 0"), 8,
          "4 numbers do not make whole triples"},
         {"a run count out of range", edited(runs, 8, "data 0, 9, 256"), 8, "'256' is above 255"},
